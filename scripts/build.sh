@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# build.sh DIR [cmake options...]: configures (once) and builds the whole project into DIR.
+# build.sh DIR [cmake options...]: configures and builds the whole project into DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build}; shift || true
-cmake -S "$top" -B "$top/$dir" -G Ninja "$@" >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$top/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 cmake --build "$top/$dir" -j"$(nproc)"
