@@ -38,9 +38,13 @@ void Delay(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-void SleepMs(unsigned milliseconds) { Delay(milliseconds / 1000.0); }
+void SleepMs(unsigned milliseconds) {
+    Delay(milliseconds / 1000.0);
+}
 
-std::uint32_t TickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Seconds() * 1000.0)); }
+std::uint32_t TickCount() {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Seconds() * 1000.0));
+}
 
 double Seconds() {
     if (!IsVirtualTime()) return realSeconds();
@@ -68,7 +72,9 @@ void UseVirtualTime(bool on) {
     s.virtualOn = on;
 }
 
-bool IsVirtualTime() { return state().virtualOn.load(std::memory_order_relaxed); }
+bool IsVirtualTime() {
+    return state().virtualOn.load(std::memory_order_relaxed);
+}
 
 void Advance(double seconds) {
     if (seconds <= 0) return;
