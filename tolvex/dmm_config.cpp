@@ -3,8 +3,8 @@
 #include "core/config.h"
 #include "core/session.h"
 #include "core/tables.h"
+#include "tolvex/tolvex_measure.h"
 #include "tvx_codes.h"
-#include "tvx_export.h"
 
 #include <array>
 
@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kHardwareOption92 = 18; // enables the resistance group 92
 
-int hardwareOption(const Card& card) { return static_cast<int>((card.hwWord >> 8) & 0xFF); }
+int hardwareOption(const Card& card) {
+    return static_cast<int>((card.hwWord >> 8) & 0xFF);
+}
 
 // A new function-range: relative mode belongs to the function group it was set in.
 int changeFuncRange(int nDmm, int code) {
@@ -35,7 +37,7 @@ int guardAperture(int nDmm) {
 
 } // namespace
 
-TVX_EXPORT int DMMSetFuncRange(int nDmm, int code) {
+int DMMSetFuncRange(int nDmm, int code) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     const Card& card = *cardAt(nDmm);
     if (code < 0 || code > kMaxFuncRange) return tvx::kInvalidFunc;
@@ -46,12 +48,12 @@ TVX_EXPORT int DMMSetFuncRange(int nDmm, int code) {
     return changeFuncRange(nDmm, code);
 }
 
-TVX_EXPORT int DMMGetFuncRange(int nDmm) {
+int DMMGetFuncRange(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     return measureState(nDmm).funcRange;
 }
 
-TVX_EXPORT int DMMSetFunction(int nDmm, int base) {
+int DMMSetFunction(int nDmm, int base) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     const Card& card = *cardAt(nDmm);
     const RangeEntry* e = rangeEntry(base);
@@ -66,12 +68,12 @@ TVX_EXPORT int DMMSetFunction(int nDmm, int base) {
     return changeFuncRange(nDmm, base + index);
 }
 
-TVX_EXPORT int DMMGetFunction(int nDmm) {
+int DMMGetFunction(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     return measureState(nDmm).function;
 }
 
-TVX_EXPORT int DMMSetRange(int nDmm, int index) {
+int DMMSetRange(int nDmm, int index) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     MeasureState& s = measureState(nDmm);
     const RangeEntry* e = rangeEntry(s.function);
@@ -84,13 +86,13 @@ TVX_EXPORT int DMMSetRange(int nDmm, int index) {
     return selectFuncRange(nDmm, code);
 }
 
-TVX_EXPORT int DMMGetRange(int nDmm) {
+int DMMGetRange(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     const MeasureState& s = measureState(nDmm);
     return s.funcRange - s.function;
 }
 
-TVX_EXPORT int DMMSetAperture(int nDmm, int code) {
+int DMMSetAperture(int nDmm, int code) {
     if (int g = guardAperture(nDmm)) return g;
     const Card& card = *cardAt(nDmm);
     if (measureState(nDmm).busy) return tvx::kBusy;
@@ -100,7 +102,7 @@ TVX_EXPORT int DMMSetAperture(int nDmm, int code) {
     return selectAperture(nDmm, code);
 }
 
-TVX_EXPORT int DMMGetAperture(int nDmm, double* seconds) {
+int DMMGetAperture(int nDmm, double* seconds) {
     if (seconds) *seconds = 0.0;
     if (int g = guardAperture(nDmm)) return g;
     if (!seconds) return tvx::kParamError;
@@ -108,7 +110,7 @@ TVX_EXPORT int DMMGetAperture(int nDmm, double* seconds) {
     return 0;
 }
 
-TVX_EXPORT int DMMSetRate(int nDmm, int rate) {
+int DMMSetRate(int nDmm, int rate) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     if (cardAt(nDmm)->dmmType >= 860) return tvx::kNotAvailable;
     MeasureState& s = measureState(nDmm);
@@ -123,7 +125,7 @@ TVX_EXPORT int DMMSetRate(int nDmm, int rate) {
     return tvx::kParamError;
 }
 
-TVX_EXPORT int DMMGetRate(int nDmm, double* rate) {
+int DMMGetRate(int nDmm, double* rate) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     if (cardAt(nDmm)->dmmType >= 860) return tvx::kNotAvailable;
     if (!rate) return tvx::kParamError;
@@ -132,7 +134,7 @@ TVX_EXPORT int DMMGetRate(int nDmm, double* rate) {
     return 0;
 }
 
-TVX_EXPORT int DMMSetPLC(int nDmm, int lineFrequency, int plc) {
+int DMMSetPLC(int nDmm, int lineFrequency, int plc) {
     if (int g = guardAperture(nDmm)) return g;
     const PlcSetting p = plcAperture(lineFrequency, plc);
     if (p.code < 0) return tvx::kParamError;

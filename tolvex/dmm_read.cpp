@@ -3,8 +3,8 @@
 #include "core/config.h"
 #include "core/reading.h"
 #include "core/session.h"
+#include "tolvex/tolvex_measure.h"
 #include "tvx_codes.h"
-#include "tvx_export.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,7 +36,7 @@ double referenceFor(const MeasureState& s, double reading) {
 
 } // namespace
 
-TVX_EXPORT int DMMRead(int nDmm, double* value) {
+int DMMRead(int nDmm, double* value) {
     if (int g = guardReader(nDmm)) return g;
     if (!value) return tvx::kParamError;
     double v = 0;
@@ -45,7 +45,7 @@ TVX_EXPORT int DMMRead(int nDmm, double* value) {
     return v > kOverRange ? tvx::kOverRangePos : v < -kOverRange ? tvx::kOverRangeNeg : 0;
 }
 
-TVX_EXPORT int DMMReadStr(int nDmm, char* text) {
+int DMMReadStr(int nDmm, char* text) {
     if (int g = guardReader(nDmm)) return g;
     if (!text) return tvx::kParamError;
     text[0] = '\0';
@@ -65,7 +65,7 @@ TVX_EXPORT int DMMReadStr(int nDmm, char* text) {
     return std::snprintf(text, 64, "%s %s", number, s.unitString);
 }
 
-TVX_EXPORT int DMMReadNorm(int nDmm, double* value) {
+int DMMReadNorm(int nDmm, double* value) {
     if (int g = guardReader(nDmm)) return g;
     if (!value) return tvx::kParamError;
     double v = 0;
@@ -75,53 +75,53 @@ TVX_EXPORT int DMMReadNorm(int nDmm, double* value) {
     return norm >= kOverRange ? tvx::kOverRangePos : norm < -kOverRange ? tvx::kOverRangeNeg : 0;
 }
 
-TVX_EXPORT int DMMPolledReadCmd(int nDmm) {
+int DMMPolledReadCmd(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     return tvx::kNotAvailable;
 }
 
-TVX_EXPORT int DMMPolledRead(int nDmm, double* value) {
+int DMMPolledRead(int nDmm, double* value) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     (void)value;
     return tvx::kNotAvailable;
 }
 
-TVX_EXPORT int Read_ADcounts(int nDmm) {
+int Read_ADcounts(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     const Counts c = readMedium(nDmm);
     return c.status == 0 || c.status == tvx::kOverRangePos || c.status == tvx::kOverRangeNeg ? c.counts
                                                                                              : c.status;
 }
 
-TVX_EXPORT int Linearize_AD(int nDmm, int on) {
+int Linearize_AD(int nDmm, int on) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     measureState(nDmm).linearize = on != 0;
     return 0;
 }
 
-TVX_EXPORT int AC_zero(int nDmm, int on) {
+int AC_zero(int nDmm, int on) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     measureState(nDmm).acZero = on != 0;
     return 0;
 }
 
-TVX_EXPORT int DMMCalibrate(int nDmm) {
+int DMMCalibrate(int nDmm) {
     if (int g = guardReader(nDmm)) return g;
     return selfCal(nDmm, 10);
 }
 
-TVX_EXPORT int DMMSetAutoRange(int nDmm, int on) {
+int DMMSetAutoRange(int nDmm, int on) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     measureState(nDmm).autoRange = on != 0;
     return 0;
 }
 
-TVX_EXPORT int DMMIsAutoRange(int nDmm) {
+int DMMIsAutoRange(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     return measureState(nDmm).autoRange;
 }
 
-TVX_EXPORT int DMMSetRelative(int nDmm, int on) {
+int DMMSetRelative(int nDmm, int on) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     MeasureState& s = measureState(nDmm);
     s.relative = on != 0;
@@ -132,7 +132,7 @@ TVX_EXPORT int DMMSetRelative(int nDmm, int on) {
     return 0;
 }
 
-TVX_EXPORT int DMMSetReference(int nDmm, double value) {
+int DMMSetReference(int nDmm, double value) {
     if (int g = sessionGuard(nDmm, 860)) return g;
     MeasureState& s = measureState(nDmm);
     s.relative = 1;
@@ -141,26 +141,26 @@ TVX_EXPORT int DMMSetReference(int nDmm, double value) {
     return 0;
 }
 
-TVX_EXPORT int DMMIsRelative(int nDmm) {
+int DMMIsRelative(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     return measureState(nDmm).relative;
 }
 
-TVX_EXPORT int DMMGetMin(int nDmm, double* value) {
+int DMMGetMin(int nDmm, double* value) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     if (!value) return tvx::kParamError;
     *value = measureState(nDmm).minReading;
     return 0;
 }
 
-TVX_EXPORT int DMMGetMax(int nDmm, double* value) {
+int DMMGetMax(int nDmm, double* value) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     if (!value) return tvx::kParamError;
     *value = measureState(nDmm).maxReading;
     return 0;
 }
 
-TVX_EXPORT int DMMClearMinMax(int nDmm) {
+int DMMClearMinMax(int nDmm) {
     if (int g = sessionGuard(nDmm, 0)) return g;
     clearExtremes(measureState(nDmm));
     return 0;

@@ -56,9 +56,9 @@ std::uint8_t sum7(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOffset) const {
-    double x = 0.0;       // value on the 2.4 full scale, before linearity
-    double scale = 2.5;   // rangeScale the driver uses
-    double offset = 0.0;  // rangeOffset the driver subtracts
+    double x = 0.0;      // value on the 2.4 full scale, before linearity
+    double scale = 2.5;  // rangeScale the driver uses
+    double offset = 0.0; // rangeOffset the driver subtracts
     if (route.input == '2') {
         x = 0.0;
     } else if (route.sourceOn && route.input == '1') {
@@ -70,9 +70,15 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
         if (!std::isfinite(in)) return std::nullopt;
         double gain = 1.0;
         switch (r->section) {
-        case 'v': gain = cal_.vdcGain[r->index], offset = cal_.vdcOffset[r->index]; break;
-        case '4': gain = cal_.ohm4wGain[r->index], offset = cal_.ohm4wOffset[r->index]; break;
-        default: gain = cal_.ohm2wGain[r->index], offset = cal_.ohm2wOffset[r->index]; break;
+        case 'v':
+            gain = cal_.vdcGain[r->index], offset = cal_.vdcOffset[r->index];
+            break;
+        case '4':
+            gain = cal_.ohm4wGain[r->index], offset = cal_.ohm4wOffset[r->index];
+            break;
+        default:
+            gain = cal_.ohm2wGain[r->index], offset = cal_.ohm2wOffset[r->index];
+            break;
         }
         x = unlinearize(in * r->perUnit, cal_);
         scale = 2.5 * gain;
@@ -163,7 +169,8 @@ std::vector<std::uint16_t> Adc::fastWords(const AdcRoute& route, bool aperture25
     } else if (ideal && c < 0) {
         v = 0;
     }
-    std::vector<std::uint16_t> w{static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>((v >> 8) & 0xFF)};
+    std::vector<std::uint16_t> w{static_cast<std::uint16_t>(v >> 16),
+                                 static_cast<std::uint16_t>((v >> 8) & 0xFF)};
     if (fault == AdcFault::Torn) w.resize(1);
     return w;
 }

@@ -16,13 +16,13 @@ namespace tvxsim {
 
 // The MCU settings the A/D looks at, as the card model holds them.
 struct AdcRoute {
-    int zConfig = 0;            // last 'Z' configuration number while it still applies, else 0
-    char input = '0';           // 'o'
-    char high = 'L';            // 'k'
-    char gainStep = '3';        // 'n'
-    char gain = 'L';            // 'G'
-    std::uint32_t word = 0;     // 'Y' configuration word
-    bool sourceOn = false;      // internal source ('s' / 'x')
+    int zConfig = 0;        // last 'Z' configuration number while it still applies, else 0
+    char input = '0';       // 'o'
+    char high = 'L';        // 'k'
+    char gainStep = '3';    // 'n'
+    char gain = 'L';        // 'G'
+    std::uint32_t word = 0; // 'Y' configuration word
+    bool sourceOn = false;  // internal source ('s' / 'x')
 };
 
 // Calibration constants the card was calibrated with (they must match its record).

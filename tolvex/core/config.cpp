@@ -31,10 +31,10 @@ std::array<DmmCalTable, kMeasureSlots> gDefaultTables = [] {
     return t;
 }();
 
-constexpr std::uint32_t kKeptBits = 0x7;       // bits 0-2 survive a new word
-constexpr std::uint32_t kModeMask = 0x30;      // A/D mode bits
-constexpr std::uint32_t kSlowRms = 1u << 17;   // set while fast RMS is off
-constexpr std::uint32_t kFastAdMode = 0x1;     // the A/D's 2.5 us mode
+constexpr std::uint32_t kKeptBits = 0x7;     // bits 0-2 survive a new word
+constexpr std::uint32_t kModeMask = 0x30;    // A/D mode bits
+constexpr std::uint32_t kSlowRms = 1u << 17; // set while fast RMS is off
+constexpr std::uint32_t kFastAdMode = 0x1;   // the A/D's 2.5 us mode
 
 template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
     std::snprintf(dst, N, "%s", src);
@@ -43,19 +43,29 @@ template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
 OffsetGain calibrationOf(const RangeEntry& e, const DmmCalTable& t) {
     const auto i = static_cast<std::size_t>(e.calIndex);
     switch (e.cal) {
-    case CalSection::Vdc: return t.vdc[i];
-    case CalSection::Vac: return t.vac[i];
-    case CalSection::Idc: return t.idc[i];
-    case CalSection::Iac: return t.iac[i];
-    case CalSection::Ohm4w: return t.ohm4w[i];
-    case CalSection::Ohm2w: return t.ohm2w[i];
-    case CalSection::Caps: return {0.0, t.caps[i]};
-    case CalSection::None: break;
+    case CalSection::Vdc:
+        return t.vdc[i];
+    case CalSection::Vac:
+        return t.vac[i];
+    case CalSection::Idc:
+        return t.idc[i];
+    case CalSection::Iac:
+        return t.iac[i];
+    case CalSection::Ohm4w:
+        return t.ohm4w[i];
+    case CalSection::Ohm2w:
+        return t.ohm2w[i];
+    case CalSection::Caps:
+        return {0.0, t.caps[i]};
+    case CalSection::None:
+        break;
     }
     return {};
 }
 
-bool isTemperatureGroup(int group) { return group == 43 || group == 52 || group == 81; }
+bool isTemperatureGroup(int group) {
+    return group == 43 || group == 52 || group == 81;
+}
 
 void installConstants(int nDmm, const RangeEntry& e, const Card& card) {
     MeasureState& s = gState[nDmm];
@@ -131,16 +141,22 @@ void groupTransition(int nDmm, int from, int to, const Card& card) {
 
 } // namespace
 
-bool validSlot(int nDmm) { return nDmm >= 0 && nDmm < kMeasureSlots && nDmm < family().slotCount; }
+bool validSlot(int nDmm) {
+    return nDmm >= 0 && nDmm < kMeasureSlots && nDmm < family().slotCount;
+}
 
-MeasureState& measureState(int nDmm) { return gState[static_cast<std::size_t>(nDmm)]; }
+MeasureState& measureState(int nDmm) {
+    return gState[static_cast<std::size_t>(nDmm)];
+}
 
 void resetMeasureState(int nDmm) {
     if (nDmm < 0 || nDmm >= kMeasureSlots) return;
     gState[static_cast<std::size_t>(nDmm)] = MeasureState{};
 }
 
-void installCalTableLookup(CalTableLookup lookup) { gLookup = lookup; }
+void installCalTableLookup(CalTableLookup lookup) {
+    gLookup = lookup;
+}
 
 DmmCalTable* calTableOf(int nDmm) {
     DmmCalTable* t = gLookup ? gLookup(nDmm) : nullptr;

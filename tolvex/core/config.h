@@ -26,16 +26,16 @@ struct MeasureState {
     double rangeOffset = 0.0;
     double displayScale = 100.0;
     char unitString[8] = "V";
-    char rangeLabel[8] = "240V";
+    char rangeLabel[16] = "240V"; // room for the longest label ("900mV Source")
     char formatString[16] = "%+09.6f";
     // Aperture.
     double apertureSeconds = 0.533333;
     int sampleCount = 1;
     double adClock = 9830400.0;
     int modeBits = 0x20;
-    int exponent = 15;           // integration length last programmed (-1 unknown)
-    int rateValue = 0;           // TVX840/TVX850 readings per second
-    bool fastRms = false;        // fast RMS on: configuration bit 17 cleared
+    int exponent = 15;    // integration length last programmed (-1 unknown)
+    int rateValue = 0;    // TVX840/TVX850 readings per second
+    bool fastRms = false; // fast RMS on: configuration bit 17 cleared
     // Reading.
     int acZero = 1;
     int linearize = 1;
@@ -49,10 +49,10 @@ struct MeasureState {
     double lastReading = 0.0;
     double minReading = 4.0e7;
     double maxReading = -4.0e7;
-    double refResistance = 1.0e7;        // internal reference measured on range 91, ohms
-    double cjVolts = 0.0;                // cold-junction value added to thermocouple references
+    double refResistance = 1.0e7; // internal reference measured on range 91, ohms
+    double cjVolts = 0.0;         // cold-junction value added to thermocouple references
     char tempUnits = 'C';
-    int savedAperture = -1;              // aperture kept while the capacitance group is selected
+    int savedAperture = -1; // aperture kept while the capacitance group is selected
 };
 
 // The state of a slot (nDmm must be a valid slot number).

@@ -9,10 +9,18 @@ namespace {
 bool checkByteStatus(std::uint8_t c, RawCounts& out) {
     if ((c & 0x80) == 0) return false;
     switch (c) {
-    case 0x90: out = {0, kAdInterrupted}; break;
-    case 0xB0: out = {kPositiveMarker, 116}; break;
-    case 0xC0: out = {kNegativeMarker, 117}; break;
-    default: out = {0, kAdHardware}; break;
+    case 0x90:
+        out = {0, kAdInterrupted};
+        break;
+    case 0xB0:
+        out = {kPositiveMarker, 116};
+        break;
+    case 0xC0:
+        out = {kNegativeMarker, 117};
+        break;
+    default:
+        out = {0, kAdHardware};
+        break;
     }
     return true;
 }
@@ -24,7 +32,9 @@ bool checksumOk(std::span<const std::uint8_t> data, std::uint8_t c) {
     return ((sum & 0xFF) & 0x7F) == c;
 }
 
-std::int32_t asSigned(std::uint32_t u) { return static_cast<std::int32_t>(u); }
+std::int32_t asSigned(std::uint32_t u) {
+    return static_cast<std::int32_t>(u);
+}
 
 } // namespace
 
@@ -35,8 +45,8 @@ RawCounts decodeSlow(std::span<const std::uint8_t, 5> a) {
     const unsigned marks = (a[0] >> 4) & 3;
     if (marks == 3) return {kPositiveMarker, 116};
     if (marks == 0) return {kNegativeMarker, 117};
-    const std::uint32_t word = (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) |
-                               (std::uint32_t{a[2]} << 8) | a[3];
+    const std::uint32_t word =
+        (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
     return {asSigned(word << 3), 0};
 }
 

@@ -21,7 +21,9 @@ constexpr std::uint8_t kMediumRead = 'r';
 constexpr std::uint32_t kFastAdMode = 0x1;
 constexpr std::uint32_t kTwoByteMedium = 0x40;
 
-bool isFailure(int status) { return status != 0 && status != 116 && status != 117; }
+bool isFailure(int status) {
+    return status != 0 && status != 116 && status != 117;
+}
 
 std::int32_t zeroOf(int nDmm) {
     const Card& card = *cardAt(nDmm);
@@ -32,13 +34,15 @@ std::int32_t zeroOf(int nDmm) {
 Counts zeroCorrected(RawCounts raw, std::int32_t zero) {
     if (isFailure(raw.status)) return {0, raw.status};
     if (raw.status != 0 || isMarker(raw.counts)) return {raw.counts, raw.status};
-    return {static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{raw.counts} - zero, INT32_MIN + 1,
-                                                                INT32_MAX - 1)),
+    return {static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(std::int64_t{raw.counts} - zero, INT32_MIN + 1, INT32_MAX - 1)),
             0};
 }
 
 // A calibration conversion that came back over range or interrupted is an A/D fault.
-int asFailure(int status) { return status < 0 ? status : kAdError; }
+int asFailure(int status) {
+    return status < 0 ? status : kAdError;
+}
 
 // Sends a reader command and receives its answer; a garbled answer is drained so that its rest
 // cannot be taken for the next one.
@@ -58,7 +62,9 @@ RawCounts slowRaw(int nDmm) {
     return r;
 }
 
-bool isAcGroup(int group) { return group == 5 || group == 10 || group == 58; }
+bool isAcGroup(int group) {
+    return group == 5 || group == 10 || group == 58;
+}
 
 // Steps 1 to 5 of the conversion: counts of one reading to the range value (full scale 2.4).
 int convertOne(int nDmm, double& v, bool& overRange) {
@@ -80,8 +86,8 @@ int convertOne(int nDmm, double& v, bool& overRange) {
         const Counts lead = readCounts(nDmm);
         mcuSetInput(nDmm, e->input);
         if (isFailure(lead.status)) return lead.status;
-        c.counts = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            std::int64_t{c.counts} - lead.counts, INT32_MIN, INT32_MAX));
+        c.counts = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t{c.counts} - lead.counts, INT32_MIN, INT32_MAX));
     }
     const bool fast = card.apertureCode == kApertureFast;
     const double fastGain = calTableOf(nDmm)->fastGain;
@@ -195,7 +201,9 @@ int meanValue(int nDmm, int n, double& mean) {
 
 } // namespace
 
-Counts readSlow(int nDmm) { return zeroCorrected(slowRaw(nDmm), zeroOf(nDmm)); }
+Counts readSlow(int nDmm) {
+    return zeroCorrected(slowRaw(nDmm), zeroOf(nDmm));
+}
 
 Counts readMedium(int nDmm) {
     const Card& card = *cardAt(nDmm);
@@ -221,8 +229,7 @@ Counts readFast(int nDmm) {
         w2 = fastNextWord(nDmm);
         if (w2 < 0) return {0, w2};
     }
-    const std::int32_t zero =
-        (card.mcuConfig & kFastAdMode) ? measureState(nDmm).fastOffset : zeroOf(nDmm);
+    const std::int32_t zero = (card.mcuConfig & kFastAdMode) ? measureState(nDmm).fastOffset : zeroOf(nDmm);
     return zeroCorrected(decodeFast(static_cast<std::uint16_t>(w1), w2), zero);
 }
 
@@ -246,7 +253,9 @@ Counts readCounts(int nDmm) {
     return readMedium(nDmm);
 }
 
-void discardReading(int nDmm) { (void)readCounts(nDmm); }
+void discardReading(int nDmm) {
+    (void)readCounts(nDmm);
+}
 
 int takeReading(int nDmm, double& value) {
     MeasureState& s = measureState(nDmm);
@@ -272,13 +281,20 @@ int takeReading(int nDmm, double& value) {
 
 double toBaseUnit(const char* unit, double value) {
     switch (unit ? unit[0] : '\0') {
-    case 'k': return value * 1e3;
-    case 'M': return value * 1e6;
-    case 'm': return value * 1e-3;
-    case 'u': return value * 1e-6;
-    case 'n': return value * 1e-9;
-    case 'p': return value * 1e-12;
-    default: return value;
+    case 'k':
+        return value * 1e3;
+    case 'M':
+        return value * 1e6;
+    case 'm':
+        return value * 1e-3;
+    case 'u':
+        return value * 1e-6;
+    case 'n':
+        return value * 1e-9;
+    case 'p':
+        return value * 1e-12;
+    default:
+        return value;
     }
 }
 

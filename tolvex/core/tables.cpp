@@ -179,8 +179,8 @@ constexpr std::array<ApertureEntry, kApertureCount> kApertures = makeApertures()
 struct StepSpan {
     int first, last; // codes autorange may move up from; it moves down from first+1..last+1
 };
-constexpr std::array<StepSpan, 9> kSteps{{
-    {0, 3}, {5, 8}, {10, 12}, {14, 20}, {22, 27}, {29, 35}, {44, 50}, {58, 58}, {68, 72}}};
+constexpr std::array<StepSpan, 9> kSteps{
+    {{0, 3}, {5, 8}, {10, 12}, {14, 20}, {22, 27}, {29, 35}, {44, 50}, {58, 58}, {68, 72}}};
 
 } // namespace
 
@@ -214,13 +214,32 @@ const char* rangeFormat(const RangeEntry& e, int dmmType) {
 
 int groupMinType(int group) {
     switch (group) {
-    case 0: case 5: case 10: case 14: case 22: case 29: case 37: case 91:
+    case 0:
+    case 5:
+    case 10:
+    case 14:
+    case 22:
+    case 29:
+    case 37:
+    case 91:
         return 1;
     case 81:
         return 860;
-    case 43: case 44: case 52:
+    case 43:
+    case 44:
+    case 52:
         return 870;
-    case 57: case 58: case 60: case 65: case 68: case 74: case 75: case 78: case 82: case 88: case 92:
+    case 57:
+    case 58:
+    case 60:
+    case 65:
+    case 68:
+    case 74:
+    case 75:
+    case 78:
+    case 82:
+    case 88:
+    case 92:
     case 98:
         return 880;
     default:
@@ -229,7 +248,9 @@ int groupMinType(int group) {
 }
 
 const ApertureEntry& apertureEntry(int code) {
-    return kApertures[static_cast<std::size_t>(code < 0 ? 0 : code >= kApertureCount ? kApertureCount - 1 : code)];
+    return kApertures[static_cast<std::size_t>(code < 0                 ? 0
+                                               : code >= kApertureCount ? kApertureCount - 1
+                                                                        : code)];
 }
 
 double apertureSeconds(int code, int samples) {

@@ -16,24 +16,24 @@ enum class CalSection : std::uint8_t { None, Vdc, Vac, Idc, Iac, Ohm4w, Ohm2w, C
 // One function-range code.
 struct RangeEntry {
     std::uint8_t code;
-    std::uint8_t group;  // base code of the function group
+    std::uint8_t group; // base code of the function group
     std::uint8_t groupSize;
-    const char* label;   // range label, ohm sign as byte 0xEA
-    const char* unit;    // unit text; a leading "\xB0" marks a temperature unit
-    double displayScale; // power of ten that turns the full-scale 2.4 into the display unit
-    std::uint8_t zConfig;    // 'Z' configuration number, 0 when the settings are sent one by one
-    std::uint32_t word;      // configuration word ('Y' or the one 'Z' implies); 0 leaves the word
-    char input;              // 'o' input selector, 0 = not sent
-    char high;               // 'k' high/low setting ('L' when not sent by a 'Z' code)
-    char gainStep;           // 'n' gain step ('3' by default)
-    char gain;               // 'G' gain setting ('L' by default)
-    std::uint8_t adMode;     // 'I' value
-    double rangeFactor;      // third factor of rangeScale
+    const char* label;    // range label, ohm sign as byte 0xEA
+    const char* unit;     // unit text; a leading "\xB0" marks a temperature unit
+    double displayScale;  // power of ten that turns the full-scale 2.4 into the display unit
+    std::uint8_t zConfig; // 'Z' configuration number, 0 when the settings are sent one by one
+    std::uint32_t word;   // configuration word ('Y' or the one 'Z' implies); 0 leaves the word
+    char input;           // 'o' input selector, 0 = not sent
+    char high;            // 'k' high/low setting ('L' when not sent by a 'Z' code)
+    char gainStep;        // 'n' gain step ('3' by default)
+    char gain;            // 'G' gain setting ('L' by default)
+    std::uint8_t adMode;  // 'I' value
+    double rangeFactor;   // third factor of rangeScale
     CalSection cal;
-    std::int8_t calIndex;    // index of the range within its calibration section
-    const char* format;      // display format for types 860 and up; nullptr = left as it is
-    const char* formatLow;   // display format for lower types; nullptr = same as format
-    double refFactor;        // reference (base unit) -> display unit; 0 = kept as it is
+    std::int8_t calIndex;  // index of the range within its calibration section
+    const char* format;    // display format for types 860 and up; nullptr = left as it is
+    const char* formatLow; // display format for lower types; nullptr = same as format
+    double refFactor;      // reference (base unit) -> display unit; 0 = kept as it is
 };
 
 inline constexpr int kMaxFuncRange = 98;
