@@ -20,7 +20,9 @@ bool showing_original = false;
 constexpr const char* kTabCode = "\033p150l";
 constexpr std::size_t kTabCodeLength = 6; // the escape character and the five after it
 
-std::string item_text(const TestListEntry& e) { return e.name + kTabCode + e.function; }
+std::string item_text(const TestListEntry& e) {
+    return e.name + kTabCode + e.function;
+}
 
 // The inverse of item_text, as the file wants it: the tab code becomes six blanks.
 TestListEntry entry_of(const std::string& text) {
@@ -77,17 +79,20 @@ void SetTestListFiles(const std::string& originalList, const std::string& define
     original_list = originalList;
     defined_list = definedList;
 }
-const std::string& OriginalTestListFile() { return original_list; }
-const std::string& DefinedTestListFile() { return defined_list; }
+const std::string& OriginalTestListFile() {
+    return original_list;
+}
+const std::string& DefinedTestListFile() {
+    return defined_list;
+}
 
 int RUN_SeqlistUI(const char* uirFile) {
     GotSaved = 0;
     showing_original = false;
     const int panel = LoadPanel(0, uirFile, PANEL);
     if (panel < 0) {
-        MessagePopup("Test List Selection", fmt::format("Cannot load the test list panel:\n{}",
-                                                        GetUILastErrorText())
-                                                .c_str());
+        MessagePopup("Test List Selection",
+                     fmt::format("Cannot load the test list panel:\n{}", GetUILastErrorText()).c_str());
         return 0;
     }
     DisplayPanel(panel);
@@ -111,7 +116,8 @@ int LoadTestlist(int panel, int control, int event, void*, int, int) {
     if (!file.problems.empty()) {
         std::string text = fmt::format("Some lines of {} are not test list entries:\n",
                                        original ? original_list : defined_list);
-        for (std::size_t i = 0; i < file.problems.size() && i < 10; ++i) text += file.problems[i] + "\n";
+        for (std::size_t i = 0; i < file.problems.size() && i < 10; ++i)
+            text += file.problems[i] + "\n";
         if (file.problems.size() > 10) text += fmt::format("... and {} more\n", file.problems.size() - 10);
         MessagePopup("Test List Selection", text.c_str());
     }
@@ -139,7 +145,8 @@ int TransferList(int panel, int control, int event, void*, int, int) {
             if (checked(panel, PANEL_TESTLIST, i)) put_back(panel, i);
         break;
     case PANEL_CLEAR:
-        for (int i = count(panel, PANEL_TESTLIST) - 1; i >= 0; --i) put_back(panel, i);
+        for (int i = count(panel, PANEL_TESTLIST) - 1; i >= 0; --i)
+            put_back(panel, i);
         break;
     default:
         break;
@@ -165,7 +172,8 @@ int SaveTestlist(int panel, int, int event, void*, int, int) {
 int select(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const int on = control == PANEL_SELECTALL ? 1 : 0;
-    for (int i = 0; i < count(panel, PANEL_SELECTIONLIST); ++i) CheckListItem(panel, PANEL_SELECTIONLIST, i, on);
+    for (int i = 0; i < count(panel, PANEL_SELECTIONLIST); ++i)
+        CheckListItem(panel, PANEL_SELECTIONLIST, i, on);
     return 0;
 }
 

@@ -19,9 +19,11 @@ std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
@@ -65,7 +67,8 @@ TestListFile ReadTestListFile(const std::string& path) {
 
 std::string WriteTestListFile(const std::string& path, const std::vector<TestListEntry>& entries) {
     std::string text;
-    for (const auto& e : entries) text += e.name + "      " + e.function + "\n";
+    for (const auto& e : entries)
+        text += e.name + "      " + e.function + "\n";
     const std::string tmp = path + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot write " + tmp + ": " + std::strerror(errno);

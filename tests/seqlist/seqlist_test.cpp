@@ -46,7 +46,8 @@ protected:
         int n = 0;
         GetNumListItems(panel, list, &n);
         std::vector<std::string> out(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) GetLabelFromIndex(panel, list, i, &out[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < n; ++i)
+            GetLabelFromIndex(panel, list, i, &out[static_cast<std::size_t>(i)]);
         return out;
     }
     std::string file_text(const std::string& path) {
@@ -104,7 +105,8 @@ TEST_F(SeqlistPanel, UndefineAdjacentAndClearPutEntriesBack) {
     press(PANEL_CLEAR);
     then([&](int p) {
         EXPECT_TRUE(labels(p, PANEL_TESTLIST).empty());
-        for (const auto& l : labels(p, PANEL_SELECTIONLIST)) EXPECT_NE(l, "");
+        for (const auto& l : labels(p, PANEL_SELECTIONLIST))
+            EXPECT_NE(l, "");
     });
     press(PANEL_QUIT);
     // Leaving without saving changes nothing.
@@ -121,7 +123,8 @@ TEST_F(SeqlistPanel, SavedListIsShownForViewingOnly) {
         EXPECT_EQ(dimmed, 1);
         GetCtrlAttribute(p, PANEL_UNDEFINE, ATTR_DIMMED, &dimmed);
         EXPECT_EQ(dimmed, 1);
-        EXPECT_EQ(labels(p, PANEL_SELECTIONLIST), std::vector<std::string>{"Initialize\033p150linit_instruments"});
+        EXPECT_EQ(labels(p, PANEL_SELECTIONLIST),
+                  std::vector<std::string>{"Initialize\033p150linit_instruments"});
     });
     press(PANEL_LOADORIG);
     then([&](int p) {

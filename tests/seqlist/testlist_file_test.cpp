@@ -37,15 +37,22 @@ TEST_P(ReadTestList, KeepsEveryGoodLineAndNamesEveryBadOne) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadTestList,
     testing::Values(
-        ReadCase{"plain", "Initialize      init_instruments\n#Contact contact_test\nClose close_instruments extra\n",
-                 {{"Initialize", "init_instruments"}, {"Close", "close_instruments"}}, 0},
+        ReadCase{"plain",
+                 "Initialize      init_instruments\n#Contact contact_test\nClose close_instruments extra\n",
+                 {{"Initialize", "init_instruments"}, {"Close", "close_instruments"}},
+                 0},
         ReadCase{"tabs_crlf", "A\tstep_a\r\n\t B \t step_b\r\n\r\n", {{"A", "step_a"}, {"B", "step_b"}}, 0},
         ReadCase{"one_word", "Lonely\nA step_a\n", {{"A", "step_a"}}, 1},
         // Too long for the readers: refused whole, never split into a second bogus entry.
-        ReadCase{"long", std::string(40, 'x') + " " + std::string(40, 'y') + "\nA step_a\n", {{"A", "step_a"}}, 1},
-        ReadCase{"exactly_78", std::string(39, 'x') + " " + std::string(38, 'y') + "\n",
-                 {{std::string(39, 'x'), std::string(38, 'y')}}, 0},
-        ReadCase{"binary", std::string("A step_a\nB\x01\xff step_b\n", 18) + "C step_c", {{"A", "step_a"}, {"C", "step_c"}},
+        ReadCase{
+            "long", std::string(40, 'x') + " " + std::string(40, 'y') + "\nA step_a\n", {{"A", "step_a"}}, 1},
+        ReadCase{"exactly_78",
+                 std::string(39, 'x') + " " + std::string(38, 'y') + "\n",
+                 {{std::string(39, 'x'), std::string(38, 'y')}},
+                 0},
+        ReadCase{"binary",
+                 std::string("A step_a\nB\x01\xff step_b\n") + "C step_c",
+                 {{"A", "step_a"}, {"C", "step_c"}},
                  1},
         ReadCase{"only_comments", "# one\n#two\n", {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -58,7 +65,8 @@ TEST(ReadTestList, MissingFileIsNotOpened) {
 
 TEST(ReadTestList, TenThousandLines) {
     std::string content;
-    for (int i = 0; i < 10000; ++i) content += "T" + std::to_string(i) + " step\n";
+    for (int i = 0; i < 10000; ++i)
+        content += "T" + std::to_string(i) + " step\n";
     const auto file = ReadTestListFile(write_temp("big", content));
     ASSERT_EQ(file.entries.size(), 10000u);
     EXPECT_EQ(file.entries.back().name, "T9999");

@@ -28,4 +28,5 @@ SEQLIST_EXPORT TestListFile ReadTestListFile(const std::string& path);
 
 // Writes the entries as "name      function\n" (six blanks) through a temporary file and a
 // rename, so a full disk or a crash leaves the previous list whole. Returns "" or the error.
-SEQLIST_EXPORT std::string WriteTestListFile(const std::string& path, const std::vector<TestListEntry>& entries);
+SEQLIST_EXPORT std::string WriteTestListFile(const std::string& path,
+                                             const std::vector<TestListEntry>& entries);
