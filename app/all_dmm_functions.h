@@ -1,0 +1,84 @@
+// The DMM front end: one small interface over every DMM kind. Each operation looks at
+// `selectedDMM` and forwards to the back-end of that kind. Statuses: 1 ready/success, 2 failure
+// (reads: see the back-ends); a reading is a double in ohms, 1e99 meaning over range (open).
+#pragma once
+
+// DMM kinds, the values of `selectedDMM`. Single bits; no other value is valid.
+enum DmmKind {
+    DMM_KIND_SIMULATE = 1,
+    DMM_KIND_QVKD1 = 2,     // QV KD-473 card, tolpix family through tolwrap
+    DMM_KIND_NI4070 = 4,    // NI 4065/4070/4071/4072
+    DMM_KIND_HP34401 = 8,   // Agilent 34401A/34410A
+    DMM_KIND_HANDHELD = 16, // the operator reads a hand held DMM and types the verdict
+    DMM_KIND_TVX880 = 32,   // QV KD-837 card, tolvex family
+    DMM_KIND_KE2015 = 64,   // Keithley 20xx over GPIB
+    DMM_KIND_CUSTOM = 128,  // plug-in library
+};
+
+constexpr double DMM_OVERRANGE = 1e99;
+constexpr int DMM_RESOURCE_MAX = 19; // characters of DMM_resource, without the terminator
+
+extern int selectedDMM;       // the DMM kind chosen in the Resources menu
+extern char DMM_resource[20]; // resource text of the selected DMM
+extern int nDmm;              // DMM number (in-house cards) or session (NI, VISA, Keithley, plug-in)
+extern int dmm_initialized;   // 1 after a successful init, 0 after close
+extern int DMMERROR;          // read error flag of the in-house card back-ends
+
+// Name shown in the DMM display for a kind ("SIMULATE", "QV KD-473", ...); "" for no kind.
+const char* dmm_kind_label(int kind);
+
+// Replaces the read function of a kind, so the path measurement can be driven with scripted
+// readings (tests, benchmarks); nullptr puts the built-in one back.
+void set_dmm_reader(int kind, int (*read)(int dmm, double* value));
+
+// ---- front end ---------------------------------------------------------------------------------
+int init_DMM();
+int read_DMM(int dmm, double* value);
+int autorange_DMM(int dmm, int mode); // 1 = auto range on, 0 = back to the fixed low range
+int ResFunction_DMM(int dmm, int wires);
+int close_DMM(int dmm);
+
+// ---- back-ends -----------------------------------------------------------------------------------
+// Range codes: 1 = high range (auto range), 0 = low range (4-wire, about 200 ohm full scale);
+// the in-house cards use their own codes.
+int init_DMM_SIMULATE();
+int read_DMM_SIMULATE(int dmm, double* value);
+int close_DMM_SIMULATE(int dmm);
+
+int init_DMM_QVKD1();
+int read_DMM_QVKD1(int dmm, double* value);
+int setrange_DMM_QVKD1(int dmm, int code);
+int close_DMM_QVKD1(int dmm);
+int autorange_DMM_QVKD1(int dmm, int mode);
+int function_DMM_QVKD1(int dmm, int function);
+
+int init_DMM_TVX880();
+int read_DMM_TVX880(int dmm, double* value);
+int setrange_DMM_TVX880(int dmm, int code);
+int close_DMM_TVX880(int dmm);
+int autorange_DMM_TVX880(int dmm, int mode);
+
+int init_DMM_NI4070();
+int read_DMM_NI4070(int dmm, double* value);
+int setrange_DMM_NI4070(int dmm, int code);
+int close_DMM_NI4070(int dmm);
+
+int init_DMM_HP34401();
+int read_DMM_HP34401(int dmm, double* value);
+int setrange_DMM_HP34401(int dmm, int code);
+int close_DMM_HP34401(int dmm);
+
+int init_DMM_KE2015();
+int read_DMM_KE2015(int dmm, double* value);
+int setrange_DMM_KE2015(int dmm, int code);
+int close_DMM_KE2015(int dmm);
+
+// The plug-in kind: test_customDMMdll.h.
+
+// Shared failure reports of the back-ends: popup, console line, status 2.
+int dmm_init_error(const char* popupText, const char* consoleText); // "Init DMM Error" popup
+int dmm_read_error();                                               // "DMM Error" / "Read from DMM"
+int dmm_unknown_range(); // "Init DMM Error" / "Set Function Range:Unknown Range"
+// The init guard of every real back-end: writes the banner; when already initialised also
+// "...done" and returns true (the caller returns 1).
+bool dmm_init_banner(const char* banner);
