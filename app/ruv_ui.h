@@ -135,7 +135,9 @@ inline constexpr int RUV_MENU_OPTIONS_PARAMSETUP = 6;
 inline constexpr int RUV_MENU_OPTIONS_TESTLIST = 7;
 inline constexpr int RUV_MENU_RESOURCES = 8;
 inline constexpr int RUV_MENU_RESOURCES_SEL_DMM = 9;
-inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_SUBMENU = 10;
+// A submenu is the menu item itself in this run-time: the "Select DMM" and "Select Switch
+// Modules" items are the menus their entries (and the modules found at run time) go into.
+inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_SUBMENU = RUV_MENU_RESOURCES_SEL_DMM;
 inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_KD473 = 11;
 inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_KD837 = 12;
 inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_NI = 13;
@@ -144,7 +146,7 @@ inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_KE20XX = 15;
 inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_HANDHELD = 16;
 inline constexpr int RUV_MENU_RESOURCES_SEL_DMM_SIMULATE = 17;
 inline constexpr int RUV_MENU_RESOURCES_SEL_SWITCH = 18;
-inline constexpr int RUV_MENU_RESOURCES_SEL_SWITCH_SUBMENU = 19;
+inline constexpr int RUV_MENU_RESOURCES_SEL_SWITCH_SUBMENU = RUV_MENU_RESOURCES_SEL_SWITCH;
 inline constexpr int RUV_MENU_RESOURCES_SEL_SWITCH_NONE = 20;
 inline constexpr int RUV_MENU_HELP = 21;
 inline constexpr int RUV_MENU_HELP_DESCRIPTION = 22;

@@ -136,8 +136,8 @@ Outcome run_program(const std::string& args) {
         std::string(QVRLX_BIN) + " " + args + " >" + base.string() + ".out 2>" + base.string() + ".err";
     const int raw = std::system(command.c_str());
     Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
-    o.out = ExecFixture::read_file(base.string() + ".out");
-    o.err = ExecFixture::read_file(base.string() + ".err");
+    o.out = read_file(base.string() + ".out");
+    o.err = read_file(base.string() + ".err");
     std::filesystem::remove(base.string() + ".out");
     std::filesystem::remove(base.string() + ".err");
     return o;

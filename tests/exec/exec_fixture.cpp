@@ -80,7 +80,7 @@ void ExecFixture::write_file(const std::string& name, const std::string& text) c
     std::ofstream(dir / name, std::ios::binary) << text;
 }
 
-std::string ExecFixture::read_file(const std::filesystem::path& path) {
+std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();

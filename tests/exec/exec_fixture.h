@@ -17,6 +17,9 @@
 extern std::function<int()> script_step;
 extern std::function<int()> script_step2;
 
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+
 class ExecFixture : public ::testing::Test {
 protected:
     std::filesystem::path dir;
@@ -27,7 +30,6 @@ protected:
     void TearDown() override;
 
     void write_file(const std::string& name, const std::string& text) const;
-    static std::string read_file(const std::filesystem::path& path);
     // Writes the test list and starts up; the list is read from dir/qv-rlx.ruv.
     void start(const std::string& ruv);
     void shutdown();
