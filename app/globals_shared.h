@@ -1,10 +1,9 @@
-// Globals the executive reads whose owners have not landed yet: the DMM front end
-// (selectedDMM, DMM_resource) and the fault display (run_display_matrix). The switch model's
-// globals come from init_matrix.h.
+// Globals that belong to the DMM front end and to the fault display, defined here until those
+// modules carry them; the executive reads them at start-up and in "clear results". When the
+// owning module lands, its definition replaces the one in globals_shared.cpp.
 #pragma once
 
-#include "init_matrix.h"
+#include "all_dmm_functions.h" // selectedDMM, DMM_resource
+#include "init_matrix.h"       // isKORA, KORA_type, isRcard, AorB
 
-extern int selectedDMM;        // DMM kind code (DMM front end)
-extern char DMM_resource[20];  // DMM resource text (DMM front end)
 extern int run_display_matrix; // the fault summaries were drawn in this session (fault display)
