@@ -4,6 +4,7 @@
 
 #include "core/calstore.h"
 #include "core/card.h"
+#include "core/config.h"
 #include "core/eeprom.h"
 #include "core/mcu.h"
 #include "core/paths.h"
@@ -45,7 +46,9 @@ int cardType(int nDmm) {
 }
 
 // The store exports need an open card; they are also used before the slot is initialised.
-int openGuard(int nDmm) { return recordAt(nDmm) && tolcore::isCardOpen(nDmm) ? kOk : kErrUninitialized; }
+int openGuard(int nDmm) {
+    return recordAt(nDmm) && tolcore::isCardOpen(nDmm) ? kOk : kErrUninitialized;
+}
 
 } // namespace
 
@@ -57,7 +60,7 @@ int loadCalRecord(int nDmm, const std::string& localPath) {
     int r = tolcore::parseCalRecord(in, tolcore::tvxCalFormat(), cardId(nDmm), type, record);
     if (r != 0) return r;
     DmmRecord& rec = *recordAt(nDmm);
-    tolcore::fillCalTable(record, type, !rec.initialized, calTableOf(nDmm));
+    tolcore::fillCalTable(record, type, !rec.initialized, *tolcore::calTableOf(nDmm));
     std::strncpy(rec.calDate, record.calDate.c_str(), sizeof rec.calDate - 1);
     rec.calDate[sizeof rec.calDate - 1] = '\0';
     rec.initialized = 1;

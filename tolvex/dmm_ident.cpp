@@ -15,7 +15,9 @@ constexpr double kLibraryVersion = 1.32;
 // anything else is reported as the unknown version 255.
 constexpr int kUnknownGuardVersion = 255;
 
-tolcore::Card* card(int nDmm) { return recordAt(nDmm) ? tolcore::cardAt(nDmm) : nullptr; }
+tolcore::Card* card(int nDmm) {
+    return recordAt(nDmm) ? tolcore::cardAt(nDmm) : nullptr;
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Session start and end: DMMInit, DMMQuickInit, DMMTerminate.
 #include "core/calfile.h"
 #include "core/card.h"
+#include "core/config.h"
 #include "core/msgbox.h"
 #include "core/paths.h"
 #include "core/startup.h"
@@ -26,10 +27,12 @@ using tolcore::showMessageBox;
 // the expiry box (the status 111 stays).
 constexpr const char* kExpiryMarkerFile = "C:\\VXCASUP.DAT";
 
-constexpr const char* kNoStoreRecordText = "No Cal record found. Creating Default record.\nThe DMM is Uncalibrated.";
+constexpr const char* kNoStoreRecordText =
+    "No Cal record found. Creating Default record.\nThe DMM is Uncalibrated.";
 constexpr const char* kAppend20sText = "Appending on-board Cal Data to File.\nThis may take 20 seconds... !";
-constexpr const char* kExpiredText = "Calibration For This DMM Has Expired. It May Exhibit Significant Measurement "
-                                     "Errors.\nCALIBRATE IT BEFORE IT IS RETURNED TO SERVICE.";
+constexpr const char* kExpiredText =
+    "Calibration For This DMM Has Expired. It May Exhibit Significant Measurement "
+    "Errors.\nCALIBRATE IT BEFORE IT IS RETURNED TO SERVICE.";
 
 // Opens the card; the kernel driver's reason goes into a box when it cannot be claimed.
 int openSlot(int nDmm) {
@@ -82,24 +85,28 @@ int loadWithRecovery(int nDmm, const std::string& path) {
 int quickLoad(int nDmm, const std::string& path) {
     int r = loadCalRecord(nDmm, path);
     if (r != kErrNoCalRecord && r != kErrCalFileOpen2) return r;
-    showMessageBox(BoxInformation, "DMM Formating Cal Record", "Formating Cal record.\nThis may take a minute... !");
+    showMessageBox(BoxInformation, "DMM Formating Cal Record",
+                   "Formating Cal record.\nThis may take a minute... !");
     r = storeToFile(nDmm, path, r == kErrNoCalRecord ? 'a' : 'w');
     if (r != kOk) return r;
     return loadCalRecord(nDmm, path);
 }
 
-bool calibrationExpired(int nDmm) { return tolcore::calExpired(qvclock::LocalTime(), recordAt(nDmm)->calDate); }
+bool calibrationExpired(int nDmm) {
+    return tolcore::calExpired(qvclock::LocalTime(), recordAt(nDmm)->calDate);
+}
 
 // Four beeps and, unless silenced by the year mark or the marker file, the stop box.
 void warnExpired(int nDmm, const char* title) {
-    for (int i = 0; i < 4; ++i) tolcore::beep();
+    for (int i = 0; i < 4; ++i)
+        tolcore::beep();
     if (tolcore::calYearMarked(recordAt(nDmm)->calDate) || tolcore::calFileExists(kExpiryMarkerFile)) return;
     showMessageBox(BoxStop, title, kExpiredText);
 }
 
 void resetFixedConstants(int nDmm) {
     recomputeColdJunction(nDmm);
-    tolcore::resetInductanceConstants(calTableOf(nDmm));
+    tolcore::resetInductanceConstants(*tolcore::calTableOf(nDmm));
 }
 
 // The self-test reading on the internal input must stay small; a larger one means the input

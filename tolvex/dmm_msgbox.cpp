@@ -2,4 +2,6 @@
 #include "core/msgbox.h"
 #include "tolvex/tolvex.h"
 
-extern "C" TOLVEX_API void TvxSetMessageBoxHook(TvxMessageBoxHook hook) { tolcore::setMessageBoxHook(hook); }
+extern "C" TOLVEX_API void TvxSetMessageBoxHook(TvxMessageBoxHook hook) {
+    tolcore::setMessageBoxHook(hook);
+}

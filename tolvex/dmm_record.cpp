@@ -21,9 +21,10 @@ constexpr std::array<DmmRecord, MAX_DMMS> makeTable() {
 
 // Constant-initialised, so every slot holds the template before any code of the library runs.
 constinit std::array<DmmRecord, MAX_DMMS> DmmRecords = makeTable();
-std::array<tolcore::DmmCalTable, MAX_DMMS> calTables{};
 
-int sessionGuard(int nDmm, int minType) { return dmmGuard(nDmm, minType); }
+int sessionGuard(int nDmm, int minType) {
+    return dmmGuard(nDmm, minType);
+}
 
 [[maybe_unused]] const bool guardInstalled = (tolcore::installSessionGuard(sessionGuard), true);
 
@@ -34,9 +35,9 @@ void shutdownAll() {
 
 } // namespace
 
-DmmRecord* recordAt(int nDmm) { return nDmm >= 0 && nDmm < MAX_DMMS ? &DmmRecords[nDmm] : nullptr; }
-
-tolcore::DmmCalTable& calTableOf(int nDmm) { return calTables[nDmm]; }
+DmmRecord* recordAt(int nDmm) {
+    return nDmm >= 0 && nDmm < MAX_DMMS ? &DmmRecords[nDmm] : nullptr;
+}
 
 int dmmGuard(int nDmm, int minType) {
     const DmmRecord* r = recordAt(nDmm);

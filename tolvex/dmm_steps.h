@@ -11,7 +11,7 @@ void reapplyFuncRange(int nDmm);
 int selfCalibrate(int nDmm, int samples);
 // Selects an aperture code: 0 or an error.
 int setInitAperture(int nDmm, int code);
-// The start-up self-test reading on the internal input (types 860 and up, hardware version 4 and up).
+// The start-up self-test: one reading on the internal input, the previous range restored.
 // True with the reading in *value when it was taken.
 bool selfTestReading(int nDmm, double* value);
 // Function 0, range 3: the range a slot rests in.
@@ -21,17 +21,13 @@ void trimDacOff(int nDmm);
 // Recomputes the cold-junction EMF of the slot's thermocouple type from its cjTemp.
 void recomputeColdJunction(int nDmm);
 
-// HOOK (configuration and readings): until that code is part of the library it installs its
-// functions here; a step without a function is skipped.
-struct MeasurementSteps {
-    int (*reapplyFuncRange)(int nDmm) = nullptr;
-    int (*idleRange)(int nDmm) = nullptr;
-    int (*selfCal)(int nDmm, int samples) = nullptr;
-    int (*selectAperture)(int nDmm, int code) = nullptr;
-    int (*selfTest)(int nDmm, double* value) = nullptr;
+// HOOK (further measurement functions): the trim DAC and the thermocouple tables come with the
+// temperature and source functions, which install them here. Without them the trim DAC is left
+// alone and only the type K cold-junction EMF is computed.
+struct FurtherSteps {
     void (*trimDacOff)(int nDmm) = nullptr;
     void (*coldJunction)(int nDmm) = nullptr;
 };
-void installMeasurementSteps(const MeasurementSteps& steps);
+void installFurtherSteps(const FurtherSteps& steps);
 
 } // namespace tvx

@@ -7,7 +7,9 @@
 
 namespace {
 
-template <class F> TvxProc proc(F* f) { return reinterpret_cast<TvxProc>(f); }
+template <class F> TvxProc proc(F* f) {
+    return reinterpret_cast<TvxProc>(f);
+}
 
 const std::array kOrdinals{
     TvxOrdinalEntry{1, "DMMInit", proc(DMMInit)},

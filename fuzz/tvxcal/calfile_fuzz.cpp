@@ -21,7 +21,8 @@ struct BytesStore : tolcore::CalStoreIo {
     }
     int writePage(int) override { return 0; }
     int readByte(int offset) override {
-        std::size_t at = static_cast<std::size_t>(page) * tolcore::kPageBytes + static_cast<std::size_t>(offset);
+        std::size_t at =
+            static_cast<std::size_t>(page) * tolcore::kPageBytes + static_cast<std::size_t>(offset);
         return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0xFF;
     }
     int writeByte(int, int) override { return 0; }

@@ -20,10 +20,14 @@ TEST(Exports, ErrStringCopiesLikeTheProgramExpects) {
     struct Case {
         int code;
         const char* text;
-    } cases[] = {{-1, "Can't open Cal. file"},         {-3, "Uninitialized"},
-                 {-5, "PCI Device not found, or in use."}, {-29, "Can't Create local Cal Record"},
-                 {101, "Aperture too high"},           {111, "Expired Calibration"},
-                 {121, "Read Interval incompatible with Aperture"}, {123, "Failed Auto Cal 2.5us Aperture"}};
+    } cases[] = {{-1, "Can't open Cal. file"},
+                 {-3, "Uninitialized"},
+                 {-5, "PCI Device not found, or in use."},
+                 {-29, "Can't Create local Cal Record"},
+                 {101, "Aperture too high"},
+                 {111, "Expired Calibration"},
+                 {121, "Read Interval incompatible with Aperture"},
+                 {123, "Failed Auto Cal 2.5us Aperture"}};
     for (const Case& c : cases) {
         EXPECT_EQ(DMMErrString(c.code, buf, 100), static_cast<int>(std::strlen(c.text)));
         EXPECT_STREQ(buf, c.text);
@@ -41,14 +45,16 @@ TEST(Exports, OrdinalsReachTheirFunctions) {
     } cases[] = {{1, reinterpret_cast<TvxProc>(DMMInit)},     {15, reinterpret_cast<TvxProc>(DMMErrString)},
                  {66, reinterpret_cast<TvxProc>(DMMGetType)}, {67, reinterpret_cast<TvxProc>(DMMGetID)},
                  {69, reinterpret_cast<TvxProc>(DMMGetVer)},  {72, reinterpret_cast<TvxProc>(DMMTerminate)}};
-    for (const Case& c : cases) EXPECT_EQ(TvxGetProcByOrdinal(c.ordinal), c.proc) << c.ordinal;
+    for (const Case& c : cases)
+        EXPECT_EQ(TvxGetProcByOrdinal(c.ordinal), c.proc) << c.ordinal;
     EXPECT_EQ(TvxGetProcByOrdinal(0), nullptr);
     EXPECT_EQ(TvxGetProcByOrdinal(9999), nullptr);
 
     int count = 0;
     const TvxOrdinalEntry* table = TvxOrdinalTable(&count);
     ASSERT_GT(count, 0);
-    for (int i = 1; i < count; ++i) EXPECT_LT(table[i - 1].ordinal, table[i].ordinal);
+    for (int i = 1; i < count; ++i)
+        EXPECT_LT(table[i - 1].ordinal, table[i].ordinal);
     auto errString = reinterpret_cast<int (*)(int, char*, int)>(TvxGetProcByOrdinal(15));
     char buf[100] = {};
     EXPECT_EQ(errString(-3, buf, 100), 13);

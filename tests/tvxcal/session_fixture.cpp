@@ -10,7 +10,9 @@ namespace {
 
 std::vector<std::string> boxes;
 
-void recordBox(int, const char* title, const char*) { boxes.emplace_back(title); }
+void recordBox(int, const char* title, const char*) {
+    boxes.emplace_back(title);
+}
 
 } // namespace
 
@@ -53,7 +55,8 @@ std::shared_ptr<tvxsim::TvxCard> Session::addCard(int type, const std::string& s
 std::string Session::storeText(tvxsim::TvxCard& card) {
     const auto& e = card.mcu().eeprom;
     std::string text;
-    for (std::size_t i = 0; i < e.size() && e[i] != 0 && e[i] != 0xFF; ++i) text += static_cast<char>(e[i]);
+    for (std::size_t i = 0; i < e.size() && e[i] != 0 && e[i] != 0xFF; ++i)
+        text += static_cast<char>(e[i]);
     return text;
 }
 

@@ -125,8 +125,8 @@ TEST_F(Session, BadFilesLeaveTheSlotUninitialised) {
     } cases[] = {
         {"wrong type", calRecord(kCardId, 880), -20},
         {"comment before counter", patched(calRecord(kCardId, 860), "counter\n", "#\ncounter\n"), -6},
-        {"value line too long", patched(calRecord(kCardId, 860), "0.0 1.0\n", "0.0 1.0" + std::string(80, ' ') + "\n"),
-         -6},
+        {"value line too long",
+         patched(calRecord(kCardId, 860), "0.0 1.0\n", "0.0 1.0" + std::string(80, ' ') + "\n"), -6},
     };
     for (const Case& c : cases) {
         writeFile(c.file);
