@@ -21,6 +21,7 @@ constexpr std::array<DmmRecord, MAX_DMMS> makeTable() {
 
 // Constant-initialised, so every slot holds the template before any code of the library runs.
 constinit std::array<DmmRecord, MAX_DMMS> DmmRecords = makeTable();
+std::array<tolcore::DmmCalTable, MAX_DMMS> calTables{};
 
 int sessionGuard(int nDmm, int minType) {
     return dmmGuard(nDmm, minType);
@@ -34,6 +35,10 @@ void shutdownAll() {
 }
 
 } // namespace
+
+tolcore::DmmCalTable& calTableOf(int nDmm) {
+    return calTables[static_cast<std::size_t>(nDmm)];
+}
 
 DmmRecord* recordAt(int nDmm) {
     return nDmm >= 0 && nDmm < MAX_DMMS ? &DmmRecords[nDmm] : nullptr;

@@ -2,7 +2,7 @@
 //
 // A slot's state is kept in three places: the card (identification, link state, MCU caches:
 // tolcore::Card), the function-range, aperture and reading state (tolcore::MeasureState), and the
-// session fields below; the calibration table is tolcore::calTableOf. All slots start from one template when
+// session fields below with the calibration table. All slots start from one template when
 // the library loads; at unload every initialised slot is shut down as by DMMTerminate.
 #pragma once
 
@@ -25,6 +25,10 @@ inline constexpr DmmRecord kDmmTemplate{};
 
 // The record of a slot, or nullptr for a number outside 0..17.
 DmmRecord* recordAt(int nDmm);
+// The calibration table of a slot (nDmm must be valid); the selections reach it through
+// tolcore::calTableOf.
+tolcore::DmmCalTable& calTableOf(int nDmm);
+
 // Common guards, in order: slot not initialised -> -3; card type below minType (0: any) -> 119.
 int dmmGuard(int nDmm, int minType = 0);
 

@@ -10,7 +10,7 @@ namespace tvx {
 
 namespace {
 
-FurtherSteps further;
+MeasurementSteps steps;
 
 // The start-up self-test reads the internal input of setting 55.
 constexpr int kSelfTestCode = 55;
@@ -28,23 +28,27 @@ double polynomial(const std::array<double, 6>& c, double t) {
 
 } // namespace
 
-void installFurtherSteps(const FurtherSteps& s) {
-    further = s;
+void installMeasurementSteps(const MeasurementSteps& s) {
+    steps = s;
 }
 
 void reapplyFuncRange(int nDmm) {
-    tolcore::selectFuncRange(nDmm, tolcore::measureState(nDmm).funcRange);
+    if (steps.reapplyFuncRange)
+        steps.reapplyFuncRange(nDmm);
+    else
+        tolcore::selectFuncRange(nDmm, tolcore::measureState(nDmm).funcRange);
 }
 
 int selfCalibrate(int nDmm, int samples) {
-    return tolcore::selfCal(nDmm, samples);
+    return steps.selfCal ? steps.selfCal(nDmm, samples) : tolcore::selfCal(nDmm, samples);
 }
 
 int setInitAperture(int nDmm, int code) {
-    return tolcore::selectAperture(nDmm, code);
+    return steps.selectAperture ? steps.selectAperture(nDmm, code) : tolcore::selectAperture(nDmm, code);
 }
 
 bool selfTestReading(int nDmm, double* value) {
+    if (steps.selfTest) return steps.selfTest(nDmm, value) == 0;
     const int previous = tolcore::measureState(nDmm).funcRange;
     tolcore::selectFuncRange(nDmm, kSelfTestCode);
     double v = 0.0;
@@ -56,15 +60,18 @@ bool selfTestReading(int nDmm, double* value) {
 }
 
 void restoreIdleRange(int nDmm) {
-    tolcore::selectFuncRange(nDmm, kIdleCode);
+    if (steps.idleRange)
+        steps.idleRange(nDmm);
+    else
+        tolcore::selectFuncRange(nDmm, kIdleCode);
 }
 
 void trimDacOff(int nDmm) {
-    if (further.trimDacOff) further.trimDacOff(nDmm);
+    if (steps.trimDacOff) steps.trimDacOff(nDmm);
 }
 
 void recomputeColdJunction(int nDmm) {
-    if (further.coldJunction) return further.coldJunction(nDmm);
+    if (steps.coldJunction) return steps.coldJunction(nDmm);
     const DmmRecord* rec = recordAt(nDmm);
     if (rec && rec->tcType == 'K') tolcore::measureState(nDmm).cjVolts = polynomial(kTypeK, rec->cjTemp);
 }

@@ -21,13 +21,20 @@ void trimDacOff(int nDmm);
 // Recomputes the cold-junction EMF of the slot's thermocouple type from its cjTemp.
 void recomputeColdJunction(int nDmm);
 
-// HOOK (further measurement functions): the trim DAC and the thermocouple tables come with the
-// temperature and source functions, which install them here. Without them the trim DAC is left
-// alone and only the type K cold-junction EMF is computed.
-struct FurtherSteps {
+// The selection and reading code installs its own versions of these steps when the library loads
+// (they also reset relative mode and autorange at shutdown); without them the steps call the
+// selections directly. The trim DAC and the thermocouple tables come with the temperature and
+// source functions, which install them here; without them the trim DAC is left alone and only
+// the type K cold-junction EMF is computed.
+struct MeasurementSteps {
+    int (*reapplyFuncRange)(int nDmm) = nullptr;
+    int (*idleRange)(int nDmm) = nullptr;
+    int (*selfCal)(int nDmm, int samples) = nullptr;
+    int (*selectAperture)(int nDmm, int code) = nullptr;
+    int (*selfTest)(int nDmm, double* value) = nullptr;
     void (*trimDacOff)(int nDmm) = nullptr;
     void (*coldJunction)(int nDmm) = nullptr;
 };
-void installFurtherSteps(const FurtherSteps& steps);
+void installMeasurementSteps(const MeasurementSteps& steps);
 
 } // namespace tvx

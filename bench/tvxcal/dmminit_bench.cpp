@@ -70,7 +70,8 @@ void BM_DMMInit(benchmark::State& state) {
         qvpci::ClearVirtualBus();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        if (situation == FileWithRecord) std::ofstream(dir / "tvxcal.dat") << record(1) << "\n" << record(kCardId);
+        if (situation == FileWithRecord)
+            std::ofstream(dir / "tvxcal.dat") << record(1) << "\n" << record(kCardId);
         if (situation == FileWithoutRecord) std::ofstream(dir / "tvxcal.dat") << record(1);
         tvxsim::TvxCardConfig config;
         config.cardId = kCardId;
