@@ -195,3 +195,30 @@ TEST_F(Session, StoreExportsAndReloading) {
     DMMGetCalDate(0, date);
     EXPECT_STREQ(date, "03/03/2024\n");
 }
+
+TEST_F(Session, QuickInitTakesTheStoreRecordWithoutDefaults) {
+    auto card = addCard(870, calRecord(kCardId, 870));
+    addCard(850);
+    EXPECT_EQ(DMMQuickInit(1, kCalFile), 119);
+    EXPECT_EQ(DMMIsInitialized(1), 0);
+
+    EXPECT_EQ(DMMQuickInit(0, kCalFile), 0);
+    EXPECT_EQ(takeBoxes(), Titles{"DMM Formating Cal Record"});
+    EXPECT_EQ(readFile(), calRecord(kCardId, 870) + "\n\n");
+    EXPECT_EQ(DMMQuickInit(0, kCalFile), 105);
+    EXPECT_EQ(DMMTerminate(0), 1);
+
+    qvclock::SetVirtualCalendar(2025, 1, 1);
+    EXPECT_EQ(DMMQuickInit(0, kCalFile), 111);
+    EXPECT_EQ(takeBoxes(), Titles{"DMM CALIBRATION ERROR !"});
+    EXPECT_EQ(DMMTerminate(0), 1);
+
+    // An empty store gets no default record here, and the slot is not left initialised.
+    std::filesystem::remove(calPath());
+    EXPECT_EQ(EraseCalStore(0), -3);
+    ASSERT_EQ(DMMOpenPCI(0), 0);
+    EXPECT_EQ(EraseCalStore(0), 0);
+    EXPECT_EQ(DMMQuickInit(0, kCalFile), -26);
+    EXPECT_EQ(DMMIsInitialized(0), 0);
+    EXPECT_EQ(storeText(*card), "");
+}
