@@ -28,7 +28,7 @@ const std::array ivpui_controls = std::to_array<ControlDef>({
     {IVPUI_RSC_KORA, "RSC_KORA", K::String, "", "none", 0, nullptr, 55, 710, 22, 220, 0, 0, 0, 0, 0, 1, 1},
     {IVPUI_POLE, "POLE", K::Numeric, "pole", nullptr, 1, nullptr, 55, 940, 22, 45, 0, 0, 0, 0, 0, 1, 1},
     {IVPUI_SEL_DC, "SEL_DC", K::Numeric, "cards installed", nullptr, 0, nullptr, 55, 995, 22, 50, 0, 12},
-    {IVPUI_IS_KORA, "IS_KORA", K::CheckBox, "KORA", nullptr, 0, nullptr /* is_KORA */, 58, 1055, 18, 60},
+    {IVPUI_IS_KORA, "IS_KORA", K::CheckBox, "KORA", nullptr, 0, "is_KORA", 58, 1055, 18, 60},
     {IVPUI_TEXTMSG, "TEXTMSG", K::TextMessage, "Test List", nullptr, 0, nullptr, 88, 10, 18, 120},
     {IVPUI_TEST_NAM, "TEST_NAM", K::ListBox, "", nullptr, 0, "RUV_SelectTest", 108, 10, 400, 320},
     {IVPUI_RESULT_DISP, "RESULT_DISP", K::TextBox, "", nullptr, 0, nullptr, 108, 340, 480, 770, 0, 0, 0, 0, 0,

@@ -29,7 +29,8 @@ void BM_ReadingLargestKora(benchmark::State& state) {
         qvsw_setCrosspointState(h, 1, 2, column, 1);
     }
     state.counters["ohms"] = qvbench::dmm_reading();
-    for (auto _ : state) benchmark::DoNotOptimize(qvbench::dmm_reading());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qvbench::dmm_reading());
     qvsw_close(h);
 }
 BENCHMARK(BM_ReadingLargestKora);

@@ -92,9 +92,10 @@ TEST(BenchFile, ABadBenchIsReportedThroughTheDriver) {
 }
 
 TEST(BenchFile, ExplicitSizesMayExceedWhatTheProgramHolds) {
-    ASSERT_EQ(qvbench::load_text(
-                  R"({"modules": [{"resource": "PXI1::1::INSTR", "model": "KM-247-1-x8", "daughter_cards": 21, "subunits": [{"rows": 17, "columns": 462}]}]})"),
-              "");
+    ASSERT_EQ(
+        qvbench::load_text(
+            R"({"modules": [{"resource": "PXI1::1::INSTR", "model": "KM-247-1-x8", "daughter_cards": 21, "subunits": [{"rows": 17, "columns": 462}]}]})"),
+        "");
     int h = 0, type = 0, rows = 0, columns = 0, dcs = 0;
     ASSERT_EQ(qvsw_init("PXI1::1::INSTR", 1, 1, &h), 0);
     qvsw_getSubInfo(h, 1, 1, &type, &rows, &columns);

@@ -33,4 +33,6 @@ protected:
     int h = 0;
 };
 
-inline double par(double a, double b) { return 1.0 / (1.0 / a + 1.0 / b); }
+inline double par(double a, double b) {
+    return 1.0 / (1.0 / a + 1.0 / b);
+}

@@ -13,7 +13,7 @@ constexpr double kId247 = 230000.0;
 TEST_F(BenchFixture, KoraPathsOnDaughterCardOne) {
     load(one_module("KM-247-2-x8", R"(, "daughter_cards": 3)"));
     EXPECT_NEAR(reading(), kId247, 1e-6); // idle: only the identification resistor
-    xp(1, 1, 1), xp(1, 2, 1);            // #1/#2: columns 1 and 2 on row 1
+    xp(1, 1, 1), xp(1, 2, 1);             // #1/#2: columns 1 and 2 on row 1
     EXPECT_NEAR(reading(), par(0.2, kId247), 1e-9);
     xp(1, 2, 0), xp(2, 2, 1); // DMM routed onto rows 1 and 2 (both isolation relays auto-closed)
     const double route = 0.1 + 0.1 + 100 + 100 + 0.1 + 0.1;
@@ -90,7 +90,9 @@ struct FaultCase {
     std::function<void(int)> path, other;
 };
 
-void close_xp(int h, int r, int c) { qvsw_setCrosspointState(h, 1, r, c, 1); }
+void close_xp(int h, int r, int c) {
+    qvsw_setCrosspointState(h, 1, r, c, 1);
+}
 
 std::vector<FaultCase> fault_cases() {
     auto crosspoint_pair = [](int h) { close_xp(h, 1, 1), close_xp(h, 1, 2); };
@@ -108,7 +110,8 @@ std::vector<FaultCase> fault_cases() {
     return {
         {kora, R"({"kind": "welded", "subunit": 1, "row": 1, "column": 5})", welded_col5, iso_path},
         {kora, R"({"kind": "open", "subunit": 1, "row": 1, "column": 2})", crosspoint_pair, other_pair},
-        {kora, R"({"kind": "high", "ohms": 5, "subunit": 1, "row": 1, "column": 2})", crosspoint_pair, other_pair},
+        {kora, R"({"kind": "high", "ohms": 5, "subunit": 1, "row": 1, "column": 2})", crosspoint_pair,
+         other_pair},
         {kora, R"({"kind": "welded", "daughter_card": 1, "row": 3})", iso_opened, other_iso},
         {kora, R"({"kind": "open", "daughter_card": 1, "row": 3})", iso_path, other_iso},
         {kora, R"({"kind": "high", "ohms": 3, "daughter_card": 1, "row": 3})", iso_path, other_iso},
@@ -118,10 +121,14 @@ std::vector<FaultCase> fault_cases() {
         {"KM-918-1", R"({"kind": "open", "subunit": 1, "channel": 2})", channel(2), channel(3)},
         {"KM-918-1", R"({"kind": "high", "ohms": 2, "subunit": 1, "channel": 2})", channel(2), channel(3)},
         {"KM-398-1-M-x8", R"({"kind": "open", "daughter_card": 1, "row": 11})",
-         [](int h) { close_xp(h, 3, 1), close_xp(h, 8, 2), qvsw_setChannelState(h, 3, 3, 1),
-                     qvsw_setChannelState(h, 3, 8, 1); },
-         [](int h) { close_xp(h, 4, 1), close_xp(h, 8, 2), qvsw_setChannelState(h, 3, 4, 1),
-                     qvsw_setChannelState(h, 3, 8, 1); }},
+         [](int h) {
+             close_xp(h, 3, 1), close_xp(h, 8, 2), qvsw_setChannelState(h, 3, 3, 1),
+                 qvsw_setChannelState(h, 3, 8, 1);
+         },
+         [](int h) {
+             close_xp(h, 4, 1), close_xp(h, 8, 2), qvsw_setChannelState(h, 3, 4, 1),
+                 qvsw_setChannelState(h, 3, 8, 1);
+         }},
     };
 }
 

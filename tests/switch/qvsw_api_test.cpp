@@ -89,7 +89,8 @@ TEST(QvswApi, RelayOperationsAndTheirRefusals) {
         {qvsw_init("PXI9::9::INSTR", 1, 1, &state), QVSW_ERR_NO_RESOURCE},
         {qvsw_clearCard(12345), QVSW_ERR_BAD_HANDLE},
     };
-    for (const auto& r : refusals) EXPECT_EQ(r.status, r.expected);
+    for (const auto& r : refusals)
+        EXPECT_EQ(r.status, r.expected);
     qvsw_close(h);
 }
 
@@ -122,13 +123,14 @@ TEST(QvswApi, ResistorCardValuesAndCalibrationStore) {
 }
 
 TEST(QvswApi, EveryStatusHasAText) {
-    for (int status : {QVSW_SUCCESS, QVSW_ERR_NO_DRIVER, QVSW_ERR_BAD_HANDLE, QVSW_ERR_NO_RESOURCE,
-                       QVSW_ERR_BAD_SUBUNIT, QVSW_ERR_BAD_ROW, QVSW_ERR_BAD_COLUMN, QVSW_ERR_BAD_CHANNEL,
-                       QVSW_ERR_BAD_STATE, QVSW_ERR_NULL_POINTER, QVSW_ERR_WRONG_TYPE, QVSW_ERR_BAD_ATTRIBUTE,
-                       QVSW_ERR_BAD_SEGMENT, QVSW_ERR_BAD_SWITCH, QVSW_ERR_BAD_FUNCTION, QVSW_ERR_BAD_ACTION,
-                       QVSW_ERR_BAD_STORE, QVSW_ERR_BAD_OFFSET, QVSW_ERR_BAD_CAL_POINT, QVSW_ERR_BUSY,
-                       QVSW_ERR_SESSIONS, QVSW_ERR_BENCH, QVSW_ERR_BAD_MODE, QVSW_ERR_BAD_INDEX,
-                       QVSW_ERR_RES_VALUE}) {
+    for (int status :
+         {QVSW_SUCCESS,         QVSW_ERR_NO_DRIVER,    QVSW_ERR_BAD_HANDLE,    QVSW_ERR_NO_RESOURCE,
+          QVSW_ERR_BAD_SUBUNIT, QVSW_ERR_BAD_ROW,      QVSW_ERR_BAD_COLUMN,    QVSW_ERR_BAD_CHANNEL,
+          QVSW_ERR_BAD_STATE,   QVSW_ERR_NULL_POINTER, QVSW_ERR_WRONG_TYPE,    QVSW_ERR_BAD_ATTRIBUTE,
+          QVSW_ERR_BAD_SEGMENT, QVSW_ERR_BAD_SWITCH,   QVSW_ERR_BAD_FUNCTION,  QVSW_ERR_BAD_ACTION,
+          QVSW_ERR_BAD_STORE,   QVSW_ERR_BAD_OFFSET,   QVSW_ERR_BAD_CAL_POINT, QVSW_ERR_BUSY,
+          QVSW_ERR_SESSIONS,    QVSW_ERR_BENCH,        QVSW_ERR_BAD_MODE,      QVSW_ERR_BAD_INDEX,
+          QVSW_ERR_RES_VALUE}) {
         char text[QVSW_MESSAGE_LEN] = "";
         EXPECT_EQ(qvsw_error_message(0, status, text), 0);
         EXPECT_GT(std::strlen(text), 5u);
