@@ -198,16 +198,6 @@ void IVPMENU_SWRSC(int menuBar, int menuItem, void*, int) {
 REGISTER_MENU_CALLBACK(IVPMENU_SWRSC);
 
 namespace {
-
-// Leaving the program closes the session of the module under test.
-void close_switch_session() {
-    if (!qvsw_initialized) return;
-    qvsw_status = qvsw_close(qvsw_handle);
-    qvsw_initialized = 0;
-}
-
 const StartupHookRegistration find_modules_at_startup{STARTUP_FIND_MODULES, "Find_QVSW_Modules",
                                                       [] { Find_QVSW_Modules(); }};
-const FinishHookRegistration close_session_at_finish{"close switch session", close_switch_session};
-
 } // namespace

@@ -3,8 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "ruv_eng.h"
-
 ModuleEntry RLXmodules[RLX_MODULE_ENTRIES];
 int usedRLXmodule = 0;
 int usedRLXsimulation_module = 0;
@@ -144,8 +142,4 @@ int find_module_entry(const char* model, int from) {
     for (int i = from < 1 ? 1 : from; i <= RLX_LAST_MODULE; ++i)
         if (std::strstr(RLXmodules[i].code, model) != nullptr) return i;
     return 0;
-}
-
-namespace {
-const StartupHookRegistration catalogue_at_startup{STARTUP_MODULE_LIST, "module_list", module_list};
 }
