@@ -207,7 +207,7 @@ const std::array menu_items = std::to_array<MenuDef>({
     {RUV_MENU_OPTIONS_PARAMSETUP, RUV_MENU_OPTIONS, M::Item, "PARAMSETUP", "Parameter Setup",
      "IVPMENU_ParamSetup"},
     {RUV_MENU_OPTIONS_TESTLIST, RUV_MENU_OPTIONS, M::Item, "TESTLIST", "Define Test List",
-     nullptr /* RUV_DefineTestlist */},
+     "RUV_DefineTestlist"},
     {RUV_MENU_RESOURCES, 0, M::Menu, "RESOURCES", "__Resources", nullptr},
     {RUV_MENU_RESOURCES_SEL_DMM, RUV_MENU_RESOURCES, M::Menu, "SEL_DMM", "Select DMM", nullptr},
     {RUV_MENU_RESOURCES_SEL_DMM_KD473, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "KD473", "QV KD-473",
