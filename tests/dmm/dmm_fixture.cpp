@@ -8,6 +8,7 @@
 #include "globals_shared.h"
 #include "qvclock/clock.h"
 #include "ruv_ui.h"
+#include "switchbench/bench.h"
 #include "test_customDMMdll.h"
 
 std::vector<double> ScriptedDmm::readings;
@@ -76,12 +77,13 @@ void DmmFixture::TearDown() {
 
 void DmmFixture::start(const std::string& bench) {
     if (!bench.empty()) {
-        if (bench == "demo") {
-            setenv("QVRLX_BENCH", "demo", 1);
-        } else {
+        std::string source = "demo";
+        if (bench != "demo") {
             std::ofstream(dir / "bench.json") << bench;
-            setenv("QVRLX_BENCH", (dir / "bench.json").c_str(), 1);
+            source = (dir / "bench.json").string();
         }
+        setenv("QVRLX_BENCH", source.c_str(), 1);
+        ASSERT_EQ(qvbench::load(source), ""); // the chassis is per process; replace it
     }
     std::ofstream(dir / "qv-rlx.ruv") << "Initialize init_instruments\nCustomDMM test_customDMMdll\n"
                                          "Close close_instruments\n";

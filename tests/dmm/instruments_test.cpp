@@ -63,8 +63,7 @@ TEST_F(InstrumentsTest, NoModuleChosenGivesTheDmmStatus) {
 
 TEST_F(InstrumentsTest, FailingDmmWithAGoodModule) {
     start("demo");
-    EXPECT_EQ(select_module_by_text("KM-247"), "");
-    EXPECT_EQ(ctrl_text(IVPUI_RSC_KORA), "PXI0::10::INSTR");
+    choose_module("KM-247-2-x8", "PXI0::10::INSTR");
     selectedDMM = DMM_KIND_NI4070;
     ui_headless::AddPopupRule("Init DMM Error", "ok");
     EXPECT_EQ(init_instruments(), 2);
@@ -108,7 +107,9 @@ TEST_F(InstrumentsTest, ModuleFailures) {
     }
     // One model text, two catalogue entries: the channel count picks the 198-channel one.
     choose_module("KM-996A-1", "PXI0::20::INSTR");
-    EXPECT_EQ(init_instruments(), 1);
+    ui_headless::ClearPopupLog();
+    clear_results();
+    EXPECT_EQ(init_instruments(), 1) << results() << (popups().empty() ? "" : popups().back());
     EXPECT_EQ(usedRLXmodule, 65);
     EXPECT_EQ(MAX_X, 198);
 }
@@ -132,7 +133,7 @@ TEST_F(InstrumentsTest, BenchModuleThroughTheBenchDmm) {
     ASSERT_NE(CUSTOM_DMM_MENU_ITEM, 0); // the bench DMM was found beside the program
     EXPECT_EQ(select_dmm_by_name("custom:bench"), "");
     EXPECT_EQ(std::string(DMM_resource), "bench");
-    EXPECT_EQ(select_module_by_text("KM-247"), "");
+    choose_module("KM-247-2-x8", "PXI0::10::INSTR");
     EXPECT_EQ(init_instruments(), 1);
     EXPECT_NE(results().find("\nCustom DMM\n\nVIRTUAL BENCH DMM 0...done\n"), std::string::npos) << results();
     // All relays open: over range in the low range, the adapter's check resistor in the high one.
@@ -151,7 +152,7 @@ TEST_F(InstrumentsTest, BenchModuleThroughTheBenchDmm) {
 TEST_F(InstrumentsTest, PluginWhoseReadFailsFailsTheStep) {
     start("demo");
     use_fake_dmm(2);
-    EXPECT_EQ(select_module_by_text("KM-247"), "");
+    choose_module("KM-247-2-x8", "PXI0::10::INSTR");
     ASSERT_EQ(init_instruments(), 1);
     ui_headless::AddPopupRule("DMM Error", "ok");
     EXPECT_EQ(measure_and_report(3, 1.0, VERDICT_LT, 0.0, 1.0, "CLOSE K1", "#1\n"), 0);

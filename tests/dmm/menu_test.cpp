@@ -1,6 +1,7 @@
 // The Resources and Help menus, the selection popups, and the batch-mode selectors.
 #include "all_dmm_functions.h"
 #include "dmm_fixture.h"
+#include "find_modules.h"
 #include "globals_shared.h"
 #include "resources_menu.h"
 #include "ruv_ui.h"
