@@ -35,6 +35,7 @@ int UpdateTestlist = 0;
 int IndicatorColour = 0;
 int PARAMACTIVE = 0;
 std::string ProgramDirectory;
+std::string TestListPath;
 
 namespace {
 
@@ -175,6 +176,7 @@ int ruv_startup(const RuvLaunch& launch) {
     ProgramDirectory = program_dir.empty() ? std::string("./") : program_dir.string() + "/";
 
     const std::string list_path = launch.testlist_path.empty() ? base + ".ruv" : launch.testlist_path;
+    TestListPath = list_path;
     std::ifstream in(list_path, std::ios::binary);
     if (!in || std::filesystem::is_directory(list_path, ec)) {
         Beep();

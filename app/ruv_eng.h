@@ -41,6 +41,8 @@ extern int PARAMACTIVE;
 
 // Directory of the program (with a trailing '/'), where its data files and help pages live.
 extern std::string ProgramDirectory;
+// The defined test list this life of the program was started from.
+extern std::string TestListPath;
 // The help pages, relative to ProgramDirectory, opened in the default browser.
 inline constexpr const char* HELP_PAGE = "Description/QV-RLX_help.html";
 inline constexpr const char* PATH_RESISTANCE_PAGE = "Description/PathResistanceCalculation.htm";
