@@ -77,6 +77,7 @@ int RUV_LoopOnOff(int panel, int control, int event, void* callbackData, int eve
 int RUV_CountContinue(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int RUV_Finish(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int RUV_ProcSys(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int RUV_PanelClose(int panel, int event, void* callbackData, int eventData1, int eventData2);
 void IVPMENU_EXIT(int menuBar, int menuItem, void* callbackData, int panel);
 void SetToRunning(int on);
 void restore_scr();

@@ -191,9 +191,10 @@ const std::array dcselect_controls = std::to_array<ControlDef>({
 const std::array panels = std::to_array<PanelDef>({
     {DCSELECT, "DCSELECT", "select DCs to test Isolation Relays against each other", 200, 300, 130, 360,
      dcselect_controls},
-    {IVPUI, "IVPUI", "  Quorvel Vuzuruziro Matrix & Muliplexer Test Tool", 0, 0, 750, 1120, ivpui_controls},
-    {MASTER, "MASTER", "QV-RLX", 30, 10, 750, 1120, master_controls},
-    {PARAM_PNL, "PARAM_PNL", "QV-RLX Parameter Setup", 60, 120, 520, 740, param_controls},
+    {IVPUI, "IVPUI", "  Quorvel Vuzuruziro Matrix & Muliplexer Test Tool", 0, 0, 750, 1120, ivpui_controls,
+     "RUV_PanelClose"},
+    {MASTER, "MASTER", "QV-RLX", 30, 10, 750, 1120, master_controls, "RUV_PanelClose"},
+    {PARAM_PNL, "PARAM_PNL", "QV-RLX Parameter Setup", 60, 120, 520, 740, param_controls, "RUV_PanelClose"},
     {POPUP1_PNL, "POPUP1_PNL", "selection to test single columns", 200, 300, 240, 320, popup1_controls},
     {POPUP2_PNL, "POPUP2_PNL", "selection to test single relays", 200, 300, 130, 370, popup2_controls},
 });
