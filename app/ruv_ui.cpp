@@ -191,9 +191,10 @@ const std::array dcselect_controls = std::to_array<ControlDef>({
 const std::array panels = std::to_array<PanelDef>({
     {DCSELECT, "DCSELECT", "select DCs to test Isolation Relays against each other", 200, 300, 130, 360,
      dcselect_controls},
-    {IVPUI, "IVPUI", "  Quorvel Vuzuruziro Matrix & Muliplexer Test Tool", 0, 0, 750, 1120, ivpui_controls},
-    {MASTER, "MASTER", "QV-RLX", 30, 10, 750, 1120, master_controls},
-    {PARAM_PNL, "PARAM_PNL", "QV-RLX Parameter Setup", 60, 120, 520, 740, param_controls},
+    {IVPUI, "IVPUI", "  Quorvel Vuzuruziro Matrix & Muliplexer Test Tool", 0, 0, 750, 1120, ivpui_controls,
+     "RUV_PanelClose"},
+    {MASTER, "MASTER", "QV-RLX", 30, 10, 750, 1120, master_controls, "RUV_PanelClose"},
+    {PARAM_PNL, "PARAM_PNL", "QV-RLX Parameter Setup", 60, 120, 520, 740, param_controls, "RUV_PanelClose"},
     {POPUP1_PNL, "POPUP1_PNL", "selection to test single columns", 200, 300, 240, 320, popup1_controls},
     {POPUP2_PNL, "POPUP2_PNL", "selection to test single relays", 200, 300, 130, 370, popup2_controls},
 });
@@ -207,7 +208,7 @@ const std::array menu_items = std::to_array<MenuDef>({
     {RUV_MENU_OPTIONS_PARAMSETUP, RUV_MENU_OPTIONS, M::Item, "PARAMSETUP", "Parameter Setup",
      "IVPMENU_ParamSetup"},
     {RUV_MENU_OPTIONS_TESTLIST, RUV_MENU_OPTIONS, M::Item, "TESTLIST", "Define Test List",
-     nullptr /* RUV_DefineTestlist */},
+     "RUV_DefineTestlist"},
     {RUV_MENU_RESOURCES, 0, M::Menu, "RESOURCES", "__Resources", nullptr},
     {RUV_MENU_RESOURCES_SEL_DMM, RUV_MENU_RESOURCES, M::Menu, "SEL_DMM", "Select DMM", nullptr},
     {RUV_MENU_RESOURCES_SEL_DMM_KD473, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "KD473", "QV KD-473",

@@ -1,6 +1,7 @@
 // The ordinal interface: programs written for the card import the exports by number, and these
 // numbers never change.
 #include "tolvex/tolvex.h"
+#include "tolvex/tolvex_measure.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +14,11 @@ template <class F> TvxProc proc(F* f) {
 
 const std::array kOrdinals{
     TvxOrdinalEntry{1, "DMMInit", proc(DMMInit)},
-    // ORDINALS (configuration and readings): 2 DMMSetAperture, 3 DMMGetAperture, 8 DMMSetFuncRange,
-    // 10 DMMRead, 13 DMMSetAutoRange belong here, in order.
+    TvxOrdinalEntry{2, "DMMSetAperture", proc(DMMSetAperture)},
+    TvxOrdinalEntry{3, "DMMGetAperture", proc(DMMGetAperture)},
+    TvxOrdinalEntry{8, "DMMSetFuncRange", proc(DMMSetFuncRange)},
+    TvxOrdinalEntry{10, "DMMRead", proc(DMMRead)},
+    TvxOrdinalEntry{13, "DMMSetAutoRange", proc(DMMSetAutoRange)},
     TvxOrdinalEntry{15, "DMMErrString", proc(DMMErrString)},
     TvxOrdinalEntry{66, "DMMGetType", proc(DMMGetType)},
     TvxOrdinalEntry{67, "DMMGetID", proc(DMMGetID)},
