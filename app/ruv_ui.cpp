@@ -165,8 +165,8 @@ const std::array popup1_controls = std::to_array<ControlDef>({
      1, 1},
     {POPUP1_PNL_SUB, "SUB", K::Numeric, "SUBUNIT", nullptr, 1, nullptr, 140, 20, 22, 80, 1, 20},
     {POPUP1_PNL_DC, "DC", K::Numeric, "CARD", nullptr, 1, nullptr, 140, 140, 22, 80, 1, 12},
-    {POPUP1_PNL_OK, "OK", K::Button, "__OK", nullptr, 0, nullptr /* PopupOK */, 190, 20, 28, 90},
-    {POPUP1_PNL_CANCEL, "CANCEL", K::Button, "__CANCEL", nullptr, 0, nullptr /* PopupOK */, 190, 140, 28, 90},
+    {POPUP1_PNL_OK, "OK", K::Button, "__OK", nullptr, 0, "PopupOK", 190, 20, 28, 90},
+    {POPUP1_PNL_CANCEL, "CANCEL", K::Button, "__CANCEL", nullptr, 0, "PopupOK", 190, 140, 28, 90},
 });
 
 const std::array popup2_controls = std::to_array<ControlDef>({
@@ -177,15 +177,15 @@ const std::array popup2_controls = std::to_array<ControlDef>({
     {POPUP2_PNL_K_3, "K_3", K::Numeric, "", nullptr, 0, nullptr, 40, 150, 22, 60, 0, 99999},
     {POPUP2_PNL_K_4, "K_4", K::Numeric, "", nullptr, 0, nullptr, 40, 215, 22, 60, 0, 99999},
     {POPUP2_PNL_K_5, "K_5", K::Numeric, "", nullptr, 0, nullptr, 40, 280, 22, 60, 0, 99999},
-    {POPUP2_PNL_OK, "OK", K::Button, "__OK", nullptr, 0, nullptr /* Popup2OK */, 80, 60, 28, 90},
-    {POPUP2_PNL_CANCEL, "CANCEL", K::Button, "__CANCEL", nullptr, 0, nullptr /* Popup2OK */, 80, 200, 28, 90},
+    {POPUP2_PNL_OK, "OK", K::Button, "__OK", nullptr, 0, "Popup2OK", 80, 60, 28, 90},
+    {POPUP2_PNL_CANCEL, "CANCEL", K::Button, "__CANCEL", nullptr, 0, "Popup2OK", 80, 200, 28, 90},
 });
 
 const std::array dcselect_controls = std::to_array<ControlDef>({
     {DCSELECT_DC1ST, "DC1ST", K::Numeric, "first DC", nullptr, 2, nullptr, 30, 20, 22, 80, 1, 12},
     {DCSELECT_DC2ND, "DC2ND", K::Numeric, "second DC", nullptr, 3, nullptr, 30, 140, 22, 80, 1, 12},
-    {DCSELECT_OK, "OK", K::Button, "__OK", nullptr, 0, nullptr /* PopupOK */, 80, 20, 28, 90},
-    {DCSELECT_CANCEL, "CANCEL", K::Button, "__CANCEL", nullptr, 0, nullptr /* PopupOK */, 80, 140, 28, 90},
+    {DCSELECT_OK, "OK", K::Button, "__OK", nullptr, 0, "PopupOK", 80, 20, 28, 90},
+    {DCSELECT_CANCEL, "CANCEL", K::Button, "__CANCEL", nullptr, 0, "PopupOK", 80, 140, 28, 90},
 });
 
 const std::array panels = std::to_array<PanelDef>({
@@ -212,29 +212,29 @@ const std::array menu_items = std::to_array<MenuDef>({
     {RUV_MENU_RESOURCES, 0, M::Menu, "RESOURCES", "__Resources", nullptr},
     {RUV_MENU_RESOURCES_SEL_DMM, RUV_MENU_RESOURCES, M::Menu, "SEL_DMM", "Select DMM", nullptr},
     {RUV_MENU_RESOURCES_SEL_DMM_KD473, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "KD473", "QV KD-473",
-     nullptr /* IVPMENU_RSC */},
+     "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_DMM_KD837, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "KD837",
-     "QV KD-837  (7.5 digit)", nullptr /* IVPMENU_RSC */},
+     "QV KD-837  (7.5 digit)", "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_DMM_NI, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "NI",
-     "NI 4065/4070/4071/4072", nullptr /* IVPMENU_RSC */},
+     "NI 4065/4070/4071/4072", "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_DMM_AGILENT, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "AGILENT",
-     "Agilent 34401A / 34410A", nullptr /* IVPMENU_RSC */},
+     "Agilent 34401A / 34410A", "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_DMM_KE20XX, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "KE20XX", "KE 20xx",
-     nullptr /* IVPMENU_RSC */},
+     "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_DMM_HANDHELD, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "HANDHELD",
-     "hand held DMM", nullptr /* IVPMENU_RSC */},
+     "hand held DMM", "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_DMM_SIMULATE, RUV_MENU_RESOURCES_SEL_DMM_SUBMENU, M::Item, "SIMULATE", "SIMULATE",
-     nullptr /* IVPMENU_RSC */},
+     "IVPMENU_RSC"},
     {RUV_MENU_RESOURCES_SEL_SWITCH, RUV_MENU_RESOURCES, M::Menu, "SEL_SWITCH", "Select Switch Modules",
      nullptr},
     {RUV_MENU_RESOURCES_SEL_SWITCH_NONE, RUV_MENU_RESOURCES_SEL_SWITCH_SUBMENU, M::Item, "NONE",
-     "no modules available", nullptr /* IVPMENU_RSC_EMPTY */},
+     "no modules available", "IVPMENU_RSC_EMPTY"},
     {RUV_MENU_HELP, 0, M::Menu, "HELP", "__Help", nullptr},
     {RUV_MENU_HELP_DESCRIPTION, RUV_MENU_HELP, M::Item, "DESCRIPTION", "Description",
-     nullptr /* IVPMENU_ABOUT */},
+     "IVPMENU_ABOUT"},
     {RUV_MENU_HELP_MODULELIST, RUV_MENU_HELP, M::Item, "MODULELIST", "Module List",
-     nullptr /* IVPMENU_ABOUT */},
-    {RUV_MENU_HELP_ABOUT, RUV_MENU_HELP, M::Item, "ABOUT", "About", nullptr /* IVPMENU_ABOUT */},
+     "IVPMENU_ABOUT"},
+    {RUV_MENU_HELP_ABOUT, RUV_MENU_HELP, M::Item, "ABOUT", "About", "IVPMENU_ABOUT"},
 });
 
 const std::array menu_bars = std::to_array<MenuBarDef>({{RUV_MENU, "RUV_MENU", menu_items}});
