@@ -230,10 +230,8 @@ const std::array menu_items = std::to_array<MenuDef>({
     {RUV_MENU_RESOURCES_SEL_SWITCH_NONE, RUV_MENU_RESOURCES_SEL_SWITCH_SUBMENU, M::Item, "NONE",
      "no modules available", "IVPMENU_RSC_EMPTY"},
     {RUV_MENU_HELP, 0, M::Menu, "HELP", "__Help", nullptr},
-    {RUV_MENU_HELP_DESCRIPTION, RUV_MENU_HELP, M::Item, "DESCRIPTION", "Description",
-     "IVPMENU_ABOUT"},
-    {RUV_MENU_HELP_MODULELIST, RUV_MENU_HELP, M::Item, "MODULELIST", "Module List",
-     "IVPMENU_ABOUT"},
+    {RUV_MENU_HELP_DESCRIPTION, RUV_MENU_HELP, M::Item, "DESCRIPTION", "Description", "IVPMENU_ABOUT"},
+    {RUV_MENU_HELP_MODULELIST, RUV_MENU_HELP, M::Item, "MODULELIST", "Module List", "IVPMENU_ABOUT"},
     {RUV_MENU_HELP_ABOUT, RUV_MENU_HELP, M::Item, "ABOUT", "About", "IVPMENU_ABOUT"},
 });
 
