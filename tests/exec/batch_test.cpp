@@ -175,6 +175,15 @@ TEST(Program, VersionAndHelp) {
     EXPECT_NE(o.out.find("--headless"), std::string::npos);
 }
 
+TEST(Program, ScreenshotRendersTheMainWindowToPng) {
+    const auto png =
+        std::filesystem::temp_directory_path() / ("qvrlx-shot-" + std::to_string(getpid()) + ".png");
+    const Outcome o = run_program("--screenshot " + png.string());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    std::filesystem::remove(png);
+}
+
 TEST(Program, MissingTestListIsReportedAndGivesTwo) {
     const Outcome o = run_program("--headless --testlist /nonexistent/list.ruv --run all");
     EXPECT_EQ(o.status, 2);
