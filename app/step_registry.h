@@ -28,15 +28,6 @@ std::vector<std::string> registered_steps();
 
 #define QVRLX_CAT2(a, b) a##b
 #define QVRLX_CAT(a, b) QVRLX_CAT2(a, b)
-#define REGISTER_STEP(fn)                                                                                    \
-    static const StepRegistration QVRLX_CAT(step_reg_, __LINE__) {                                           \
-#fn, fn                                                                                              \
-    }
-#define REGISTER_CTRL_CALLBACK(fn)                                                                           \
-    static const CtrlCallbackRegistration QVRLX_CAT(ctrl_reg_, __LINE__) {                                   \
-#fn, fn                                                                                              \
-    }
-#define REGISTER_MENU_CALLBACK(fn)                                                                           \
-    static const MenuCallbackRegistration QVRLX_CAT(menu_reg_, __LINE__) {                                   \
-#fn, fn                                                                                              \
-    }
+#define REGISTER_STEP(fn) static const StepRegistration QVRLX_CAT(step_reg_, __LINE__){#fn, fn}
+#define REGISTER_CTRL_CALLBACK(fn) static const CtrlCallbackRegistration QVRLX_CAT(ctrl_reg_, __LINE__){#fn, fn}
+#define REGISTER_MENU_CALLBACK(fn) static const MenuCallbackRegistration QVRLX_CAT(menu_reg_, __LINE__){#fn, fn}

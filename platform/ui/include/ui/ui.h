@@ -32,6 +32,8 @@ using PanelCallbackPtr = int (*)(int panel, int event, void* callbackData, int e
 // replaces the earlier function.
 void RegisterCtrlCallback(const char* name, CtrlCallbackPtr fn);
 void RegisterMenuCallback(const char* name, MenuCallbackPtr fn);
+// Panel callbacks (PanelDef::callback): EVENT_CLOSE when the operator closes the window.
+void RegisterPanelCallback(const char* name, PanelCallbackPtr fn);
 
 // ---- resource tables -----------------------------------------------------------------------
 
@@ -141,6 +143,9 @@ int HidePanel(int panel);
 int DiscardPanel(int panel);
 int SetActivePanel(int panel); // bring to the front
 int GetActivePanel();
+// Renders the panel (with its child panels and menu bar) to a PNG file, whether shown or not.
+// Needs the Qt backend (QT_QPA_PLATFORM=offscreen will do); 0 or a UiError.
+int SavePanelImage(int panel, const char* pngPath);
 
 enum UiAttr {
     ATTR_DIMMED = 1,
@@ -185,7 +190,9 @@ int GetPanelAttribute(int panel, int attr, std::string* value);
 // ---- controls ------------------------------------------------------------------------------
 
 // Numeric kinds keep a double; check boxes, toggles and LEDs keep 0/1; strings keep text.
-// SetCtrlVal on a text box appends the text; use ResetTextBox to replace it.
+// SetCtrlVal on a text box appends the text; use ResetTextBox to replace it. A text box keeps
+// its last 100000 lines. The numeric value of a ring or list box is its current index.
+// Values set here never raise events; operator changes raise EVENT_COMMIT.
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, const char* value);
@@ -342,6 +349,8 @@ enum class Unanswered {
     TakeDefault, // batch mode: the default button, recorded as unanswered
     Fail,        // tests: same, and the popup is counted in UnansweredPopups()
 };
+// Unanswered defaults: message "ok", confirm "no", generic the default button, prompt
+// "cancel", file selection "cancel" (no file).
 void SetUnansweredPolicy(Unanswered policy);
 const std::vector<PopupRecord>& PopupLog();
 void ClearPopupLog();
@@ -355,7 +364,8 @@ void SetPopupObserver(std::function<void(const PopupRecord&)> fn);
 int PressButton(int panel, int control);
 int CommitValue(int panel, int control, double value);
 int CommitValue(int panel, int control, const char* value);
-int ClickListItem(int panel, int control, int index); // toggles the check mark, then commit
+// Toggles the check mark and makes the item current, then commit with eventData1 = index.
+int ClickListItem(int panel, int control, int index);
 int PickMenuItem(int menuBar, int menuItem);
 void PostAction(std::function<void()> action);
 int PostPressButton(int panel, int control);

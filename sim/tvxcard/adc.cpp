@@ -1,0 +1,178 @@
+#include "adc.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tvxsim {
+namespace {
+
+constexpr double kFullCounts = 2147483648.0; // 2^31
+
+// What one external configuration measures: its calibration slot and how the input (base unit)
+// maps onto the converter's 2.4 full scale.
+struct ExternalRange {
+    char section; // 'v' DC volts, '4' 4-wire ohms, '2' 2-wire ohms
+    int index;
+    double perUnit; // input in base units x perUnit = value on the 2.4 full scale
+};
+
+// The external configurations the 'Z' numbers 5..24 select.
+std::optional<ExternalRange> externalRange(int z) {
+    static constexpr double kDcVolts[5] = {1e3 / 100, 1, 0.1, 0.01, 0.01};
+    static constexpr double k4w[7] = {0.1, 0.01, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+    static constexpr double k2w[8] = {0.1, 0.01, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+    if (z >= 5 && z <= 9) return ExternalRange{'v', z - 5, kDcVolts[z - 5]};
+    if (z >= 10 && z <= 17) return ExternalRange{'2', z - 10, k2w[z - 10]};
+    if (z >= 18 && z <= 24) return ExternalRange{'4', z - 18, k4w[z - 18]};
+    return std::nullopt;
+}
+
+// Inverse of the driver's linearity correction, so that the corrected reading equals the input.
+double unlinearize(double v, const AdcCalibration& c) {
+    auto lin = [&](double x) {
+        if (x < 0) return c.a0 * x - (x + 1) * x * 1e-6 * c.a1;
+        if (x < 1) return x * (1 - (1 - c.a2) * (x - 0.9));
+        return (x - 1) * c.a2 + 1;
+    };
+    double x = v;
+    for (int i = 0; i < 50; ++i) {
+        const double f = lin(x) - v;
+        if (std::fabs(f) < 1e-15) break;
+        const double h = 1e-7;
+        const double d = (lin(x + h) - lin(x - h)) / (2 * h);
+        if (d == 0) break;
+        x -= f / d;
+    }
+    return x;
+}
+
+std::uint8_t sum7(const std::vector<std::uint8_t>& bytes) {
+    unsigned s = 0;
+    for (std::uint8_t b : bytes)
+        s += b;
+    return static_cast<std::uint8_t>(s & 0x7F);
+}
+
+} // namespace
+
+std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOffset) const {
+    double x = 0.0;      // value on the 2.4 full scale, before linearity
+    double scale = 2.5;  // rangeScale the driver uses
+    double offset = 0.0; // rangeOffset the driver subtracts
+    if (route.input == '2') {
+        x = 0.0;
+    } else if (route.sourceOn && route.input == '1') {
+        x = unlinearize(sourceVolts_, cal_);
+        scale = 2.5 * cal_.vdcGain[1];
+        offset = cal_.vdcOffset[1];
+    } else if (auto r = externalRange(route.zConfig)) {
+        const double in = source_ ? source_() : input_;
+        if (!std::isfinite(in)) return std::nullopt;
+        double gain = 1.0;
+        switch (r->section) {
+        case 'v':
+            gain = cal_.vdcGain[r->index], offset = cal_.vdcOffset[r->index];
+            break;
+        case '4':
+            gain = cal_.ohm4wGain[r->index], offset = cal_.ohm4wOffset[r->index];
+            break;
+        default:
+            gain = cal_.ohm2wGain[r->index], offset = cal_.ohm2wOffset[r->index];
+            break;
+        }
+        x = unlinearize(in * r->perUnit, cal_);
+        scale = 2.5 * gain;
+    }
+    const double counts = std::round(x * kFullCounts / scale + (withOffset ? std::trunc(offset) : 0.0));
+    if (!(std::fabs(counts) < kFullCounts - 4096)) return std::nullopt;
+    return static_cast<std::int64_t>(counts);
+}
+
+std::int32_t Adc::zeroFor(const AdcRoute& route) const {
+    const bool odd = (route.word & 0x30) == 0x10;
+    if (route.gain == 'L') return zeros_[odd ? 0 : 1];
+    return zeros_[odd ? 2 : 3];
+}
+
+AdcFault Adc::takeFault() {
+    if (faultCount_ <= 0) return AdcFault::None;
+    if (--faultCount_ == 0) {
+        const AdcFault f = fault_;
+        fault_ = AdcFault::None;
+        return f;
+    }
+    return fault_;
+}
+
+std::vector<std::uint8_t> Adc::slowAnswer(const AdcRoute& route) {
+    ++conversions_;
+    const AdcFault fault = takeFault();
+    if (fault == AdcFault::Silent) return {};
+    if (fault == AdcFault::Interrupted) return {0, 0, 0, 0, 0x90};
+    std::uint32_t word = 0x30000000; // both marker bits: positive over-range
+    if (auto ideal = idealCounts(route)) {
+        const std::int64_t c = *ideal + zeroFor(route);
+        if (c >= INT32_MIN && c <= INT32_MAX) {
+            word = (static_cast<std::uint32_t>(static_cast<std::int32_t>(c)) >> 3) & 0x1FFFFFFF;
+            if ((word & 0x10000000) == 0) word |= 0x20000000;
+        } else if (c < 0) {
+            word = 0;
+        }
+    }
+    std::vector<std::uint8_t> a{static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+    a.push_back(sum7(a));
+    if (fault == AdcFault::BadChecksum) a.back() ^= 0x01;
+    if (fault == AdcFault::Torn) a.resize(2);
+    return a;
+}
+
+std::vector<std::uint8_t> Adc::mediumAnswer(const AdcRoute& route) {
+    ++conversions_;
+    const AdcFault fault = takeFault();
+    if (fault == AdcFault::Silent) return {};
+    const bool twoBytes = (route.word & 0x40) != 0;
+    std::vector<std::uint8_t> a;
+    auto ideal = idealCounts(route);
+    std::int64_t c = ideal ? *ideal + zeroFor(route) : 0;
+    if (!ideal || c > INT32_MAX || c < INT32_MIN) {
+        a.assign(twoBytes ? 2 : 3, 0);
+        a.push_back(!ideal || c > 0 ? 0xB0 : 0xC0);
+        return a;
+    }
+    const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(c));
+    a = {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16)};
+    if (!twoBytes) a.push_back(static_cast<std::uint8_t>(u >> 8));
+    a.push_back(fault == AdcFault::Interrupted ? 0x90 : sum7(a));
+    if (fault == AdcFault::BadChecksum) a.back() ^= 0x01;
+    if (fault == AdcFault::Torn) a.resize(1);
+    return a;
+}
+
+std::vector<std::uint16_t> Adc::fastWords(const AdcRoute& route, bool aperture25us) {
+    ++conversions_;
+    const AdcFault fault = takeFault();
+    if (fault == AdcFault::Silent) return {};
+    auto ideal = idealCounts(route, !aperture25us);
+    if (aperture25us) {
+        if (!ideal) return {0x7FFF};
+        const double c = std::round(static_cast<double>(*ideal) * fastGain_) + fastZero_;
+        const double clamped = std::fmax(-32768.0 * 65536, std::fmin(c, 32767.0 * 65536));
+        const auto w = static_cast<std::int32_t>(clamped) >> 16;
+        return {static_cast<std::uint16_t>(w & 0xFFFF)};
+    }
+    std::uint32_t v = 0x18000000; // positive over-range marker
+    const std::int64_t c = ideal ? *ideal + zeroFor(route) : INT64_MAX;
+    if (ideal && c >= INT32_MIN && c <= INT32_MAX) {
+        v = (static_cast<std::uint32_t>(static_cast<std::int32_t>(c)) >> 4) & 0x0FFFFFFF;
+        if ((v & 0x08000000) == 0) v |= 0x10000000;
+    } else if (ideal && c < 0) {
+        v = 0;
+    }
+    std::vector<std::uint16_t> w{static_cast<std::uint16_t>(v >> 16),
+                                 static_cast<std::uint16_t>((v >> 8) & 0xFF)};
+    if (fault == AdcFault::Torn) w.resize(1);
+    return w;
+}
+
+} // namespace tvxsim

@@ -1,0 +1,91 @@
+// The A/D converter of the TVX8xx card model. It answers the slow ('g'), medium ('r') and
+// fast-channel conversions for whatever input the MCU settings currently route to it: the
+// external input (a value in volts, ohms or amperes that tests or the bench set), the internal
+// zero input, or the internal source. The counts are those that the driver's conversion with
+// the card's calibration constants turns back into the input, plus the zero offsets of a real
+// converter, which only the driver's self-calibration removes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tvxsim {
+
+// The MCU settings the A/D looks at, as the card model holds them.
+struct AdcRoute {
+    int zConfig = 0;        // last 'Z' configuration number while it still applies, else 0
+    char input = '0';       // 'o'
+    char high = 'L';        // 'k'
+    char gainStep = '3';    // 'n'
+    char gain = 'L';        // 'G'
+    std::uint32_t word = 0; // 'Y' configuration word
+    bool sourceOn = false;  // internal source ('s' / 'x')
+};
+
+// Calibration constants the card was calibrated with (they must match its record).
+struct AdcCalibration {
+    double a0 = 1.0, a1 = 42.0, a2 = 1.0;
+    std::array<double, 5> vdcOffset{}, vdcGain{1, 1, 1, 1, 1};
+    std::array<double, 7> ohm4wOffset{}, ohm4wGain{1, 1, 1, 1, 1, 1, 1};
+    std::array<double, 8> ohm2wOffset{}, ohm2wGain{1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+// How the next answer goes wrong, for tests of the driver's error paths.
+enum class AdcFault { None, BadChecksum, Torn, Silent, Interrupted };
+
+class Adc {
+public:
+    // External input in the base unit of the selected function (V, Ohm, A). Infinity = open.
+    void setInput(double value) { input_ = value; }
+    double input() const { return input_; }
+    // Called for each conversion when set; the bench answers the resistance between the terminals.
+    void setInputSource(std::function<double()> source) { source_ = std::move(source); }
+
+    // Raw zero offsets in counts, by gain ('L'/'H') and clock (odd/even aperture), and of the
+    // fast 2.5 us mode; and the fast mode's own gain error.
+    void setZeroOffsets(std::array<std::int32_t, 4> zeros) { zeros_ = zeros; }
+    void setFastZero(std::int32_t counts) { fastZero_ = counts; }
+    void setFastGain(double gain) { fastGain_ = gain; }
+    void setCalibration(const AdcCalibration& cal) { cal_ = cal; }
+    const AdcCalibration& calibration() const { return cal_; }
+    // Volts the internal source shows on the 2.4 V path.
+    void setSourceVolts(double v) { sourceVolts_ = v; }
+
+    // The next `count` answers go wrong as given.
+    void injectFault(AdcFault fault, int count = 1) {
+        fault_ = fault;
+        faultCount_ = count;
+    }
+
+    // Answer bytes of one slow or medium conversion (empty: the MCU stays silent).
+    std::vector<std::uint8_t> slowAnswer(const AdcRoute& route);
+    std::vector<std::uint8_t> mediumAnswer(const AdcRoute& route);
+    // One fast-channel reading: one word on the 2.5 us mode, else a word and a byte.
+    std::vector<std::uint16_t> fastWords(const AdcRoute& route, bool aperture25us);
+
+    // Zero-corrected counts (before the zero offset is added) for the current route; nullopt
+    // when the value is beyond what the converter can show. The 2.5 us mode takes no range offset.
+    std::optional<std::int64_t> idealCounts(const AdcRoute& route, bool withOffset = true) const;
+
+    int conversions() const { return conversions_; }
+
+private:
+    std::int32_t zeroFor(const AdcRoute& route) const;
+    AdcFault takeFault();
+
+    double input_ = 0.0;
+    std::function<double()> source_;
+    std::array<std::int32_t, 4> zeros_{};
+    std::int32_t fastZero_ = 0;
+    double fastGain_ = 1.0;
+    double sourceVolts_ = -0.5;
+    AdcCalibration cal_;
+    AdcFault fault_ = AdcFault::None;
+    int faultCount_ = 0;
+    int conversions_ = 0;
+};
+
+} // namespace tvxsim

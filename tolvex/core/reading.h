@@ -1,0 +1,43 @@
+// Producing readings: the slow, medium, fast and averaged read paths, the conversion of counts to
+// a range value, the reading pipeline (special ranges, autorange, over-range, linearity, display
+// scale, relative mode, extremes), and the self-calibrations that measure the A/D zero values and
+// the fast aperture's offset and gain.
+//
+// For the session layer: DMMInit runs selfCal(nDmm, 2); its self-test takes takeReading().
+#pragma once
+
+#include <cstdint>
+
+namespace tolcore {
+
+// Failed self-calibration of the 2.5 us aperture.
+inline constexpr int kFastCalFailed = 123;
+
+struct Counts {
+    std::int32_t counts; // zero-corrected, or an over-range marker
+    int status;          // 0, 116, 117, or a failure (negative, 115)
+};
+
+// One conversion by the path the aperture code and the averaging select.
+Counts readCounts(int nDmm);
+// The three paths and the averaged read (zero-corrected).
+Counts readSlow(int nDmm);
+Counts readMedium(int nDmm);
+Counts readFast(int nDmm);
+Counts readAveraged(int nDmm, int samples);
+// One conversion, result discarded (settling after a change).
+void discardReading(int nDmm);
+
+// One reading through the whole pipeline, in the display unit of the range. Returns 0 (over-range
+// readings carry their +-1e12 value), or a failure of the reader or the link with `value` unset.
+int takeReading(int nDmm, double& value);
+
+// A value in the display unit `unit` converted to the base unit (by its first character).
+double toBaseUnit(const char* unit, double value);
+
+// Self-calibration with `samples` readings per zero value: 0, kFastCalFailed, or a failure.
+int selfCal(int nDmm, int samples);
+// The 2.5 us aperture's offset and gain (TVX880): 0 or kFastCalFailed, or a link failure.
+int fastApertureCal(int nDmm);
+
+} // namespace tolcore
