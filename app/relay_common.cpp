@@ -27,8 +27,17 @@ int main_panel_check(int control) {
 
 } // namespace
 
+namespace {
+long g_verdicts = 0;
+}
+
+long relay_verdicts() {
+    return g_verdicts;
+}
+
 int relay_verdict(short kind, int mode, double expected, double low, double high, const std::string& text,
                   const char* label, double scale) {
+    ++g_verdicts;
     if (scale == 1.0) return measure_and_report(mode, expected, kind, low, high, text.c_str(), label);
     // A reading in another unit is converted before it is judged.
     do {
@@ -111,13 +120,17 @@ void relay_error_call(const char* what) {
                 relay_fmt("function only for %s modules applicable\n\n        TEST WILL ABORT", what));
 }
 
-bool relay_wait_for(bool (*done)()) {
-    while (!done()) {
-        const int handled = ProcessSystemEvents();
+bool relay_wait_for(const std::function<bool()>& done) {
+    // Without a window system only posted actions and the test hook can end the wait, and both
+    // act within a few rounds; past that nobody is left to answer and waiting on would hang.
+    constexpr int kHeadlessRounds = 1000;
+    for (int round = 0; !done(); ++round) {
         if (SDR) return false;
-        // Without a window system only posted operator actions can end the wait; when none is
-        // left, waiting on would hang the batch run.
-        if (CurrentUiBackend() == UiBackend::Headless && handled <= 0 && !done()) return false;
+        if (CurrentUiBackend() == UiBackend::Headless && round >= kHeadlessRounds) {
+            ReturnMessage("no operator answer to the selection panel\n");
+            return false;
+        }
+        ProcessSystemEvents();
     }
     return true;
 }

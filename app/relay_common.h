@@ -3,6 +3,7 @@
 // test-list step, the stop poll inside the loops and the texts they print.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <fmt/printf.h>
@@ -34,6 +35,8 @@ template <typename... Args> std::string relay_fmt(const char* format, const Args
 // (a DMM that reports the range in megohm).
 int relay_verdict(short kind, int mode, double expected, double low, double high, const std::string& text,
                   const char* label, double scale = 1.0);
+// Verdicts given since the program started (speed measurements).
+long relay_verdicts();
 // A closed path ("contact"): kind 2, low 0.0, measured with mode 3, expected = the limit.
 int relay_closed_step(double high, const std::string& text, const char* label);
 // An open path ("isolation"): kind 0, high 0.0, measured with mode 3, expected = the limit.
@@ -72,9 +75,9 @@ void relay_popup(const char* title, const std::string& text);
 // "error in function call", "function only for ... modules applicable\n\n        TEST WILL ABORT".
 void relay_error_call(const char* what);
 
-// Waits in a nested event loop until `done` returns true; false when STOP was pressed or (without
-// a window system) no operator action is left that could ever end the wait.
-bool relay_wait_for(bool (*done)());
+// Processes events until `done` returns true; false when STOP was pressed or (without a window
+// system) no operator action is left that could ever end the wait.
+bool relay_wait_for(const std::function<bool()>& done);
 
 // Number of daughter cards reported by the module (attribute 256 of `subUnit`).
 int relay_dc_count(int subUnit);

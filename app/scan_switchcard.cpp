@@ -127,37 +127,36 @@ int popup1_value(int control) {
     return v;
 }
 
-// The single-crosspoint panel: shows the partner row while the operator types, refuses a row
-// past the last one. Returns false on Cancel, STOP, or when nobody can answer.
+// Shows the partner row of the row entered; a row past the last one is refused and set back.
+// Returns true when it had to correct the row.
+bool show_partner() {
+    int row = popup1_value(POPUP1_PNL_ROW);
+    bool corrected = false;
+    if (row > MAX_Y || row < 1) {
+        relay_popup("error in data entry", "row number exceeds maximum");
+        row = row < 1 ? 1 : row - 1 > MAX_Y ? MAX_Y : row - 1;
+        SetCtrlVal(UI_Popup_Handle, POPUP1_PNL_ROW, row);
+        corrected = true;
+    }
+    SetCtrlVal(UI_Popup_Handle, POPUP1_PNL_ROW_2, row == MAX_Y ? 1 : row + 1);
+    return corrected;
+}
+
+// The single-crosspoint panel. Returns false on Cancel, STOP, or when nobody can answer.
 bool ask_single_crosspoint() {
     QUITPOP1 = CANCELPOP1 = 0;
     SetCtrlAttribute(UI_Popup_Handle, POPUP1_PNL_SUB, ATTR_DIMMED, is992 ? 1 : 0);
     DisplayPanel(UI_Popup_Handle);
-    auto show_partner = [] {
-        int row = popup1_value(POPUP1_PNL_ROW);
-        if (row > MAX_Y) {
-            relay_popup("error in data entry", "row number exceeds maximum");
-            row = row - 1 > MAX_Y ? MAX_Y : row - 1;
-            SetCtrlVal(UI_Popup_Handle, POPUP1_PNL_ROW, row);
+    const bool answered = relay_wait_for([] {
+        // A row corrected just as OK was pressed is asked for again.
+        if (show_partner() && QUITPOP1) {
+            QUITPOP1 = 0;
+            DisplayPanel(UI_Popup_Handle);
         }
-        if (row < 1) {
-            relay_popup("error in data entry", "row number exceeds maximum");
-            row = 1;
-            SetCtrlVal(UI_Popup_Handle, POPUP1_PNL_ROW, row);
-        }
-        SetCtrlVal(UI_Popup_Handle, POPUP1_PNL_ROW_2, row == MAX_Y ? 1 : row + 1);
-    };
-    show_partner();
-    while (!popup1_closed()) {
-        const int handled = ProcessSystemEvents();
-        show_partner();
-        if (SDR || (CurrentUiBackend() == UiBackend::Headless && handled <= 0 && !popup1_closed())) {
-            HidePanel(UI_Popup_Handle);
-            return false;
-        }
-    }
-    show_partner();
-    return QUITPOP1 && !CANCELPOP1;
+        return popup1_closed();
+    });
+    if (!answered) HidePanel(UI_Popup_Handle);
+    return answered && QUITPOP1 && !CANCELPOP1;
 }
 
 } // namespace
