@@ -1,0 +1,2 @@
+#pragma once
+#define SEQLIST_EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,250 @@
+#include "bench_file.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "qvsw/qvsw.h"
+
+namespace qvbench {
+
+namespace {
+
+using nlohmann::json;
+
+struct BenchError {
+    std::string text;
+};
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+    throw BenchError{path + ": " + what};
+}
+
+void only_keys(const json& object, const std::string& path, std::initializer_list<const char*> keys) {
+    for (const auto& [key, value] : object.items()) {
+        bool known = false;
+        for (const char* k : keys)
+            known = known || key == k;
+        if (!known) fail(path, fmt::format("unknown key \"{}\"", key));
+    }
+}
+
+int whole_number(const json& object, const std::string& path, const char* key, int lo, int hi) {
+    const json& v = object.at(key);
+    std::string place = path + "." + key;
+    if (!v.is_number()) fail(place, "must be a number");
+    double d = v.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d))
+        fail(place, fmt::format("{} is not a whole number", v.dump()));
+    if (d < lo || d > hi) fail(place, fmt::format("{} is outside {}..{}", v.dump(), lo, hi));
+    return static_cast<int>(d);
+}
+
+std::string text(const json& object, const std::string& path, const char* key, std::size_t maxLength,
+                 const char* fallback) {
+    if (!object.contains(key)) {
+        if (fallback == nullptr) fail(path, fmt::format("\"{}\" is missing", key));
+        return fallback;
+    }
+    const json& v = object.at(key);
+    std::string place = path + "." + key;
+    if (!v.is_string()) fail(place, "must be a text");
+    std::string s = v.get<std::string>();
+    if (s.empty() || s.size() > maxLength)
+        fail(place, fmt::format("must be 1 to {} characters long", maxLength));
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == ',')
+            fail(place, "must not hold control characters or commas");
+    return s;
+}
+
+bool is_kora(Family f) {
+    return f == Family::Kora || f == Family::KoraDual || f == Family::Kora992;
+}
+
+std::vector<Layout> parse_subunits(const json& m, const std::string& path, const HwModel& hw, int dcs) {
+    std::vector<Layout> layout = default_layout(hw, dcs);
+    if (!m.contains("subunits")) return layout;
+    const json& list = m.at("subunits");
+    std::string place = path + ".subunits";
+    if (!list.is_array()) fail(place, "must be a list");
+    if (list.size() != layout.size())
+        fail(place, fmt::format("{} has {} sub-unit(s), {} given", hw.code, layout.size(), list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& s = list[i];
+        std::string at = fmt::format("{}[{}]", place, i);
+        if (!s.is_object()) fail(at, "must be an object");
+        only_keys(s, at, {"type", "rows", "columns"});
+        Layout& l = layout[i];
+        if (s.contains("type") && whole_number(s, at, "type", 0, 8) != l.type)
+            fail(at + ".type", fmt::format("sub-unit {} of {} is of type {}", i + 1, hw.code, l.type));
+        if (s.contains("rows")) l.rows = whole_number(s, at, "rows", 1, 64);
+        if (s.contains("columns")) l.columns = whole_number(s, at, "columns", 1, 4096);
+        if (l.type != QVSW_TYPE_MATRIX && l.rows != 1) fail(at + ".rows", "a channel sub-unit has 1 row");
+        if (l.type == QVSW_TYPE_RESISTOR && l.columns != 1)
+            fail(at + ".columns", "a resistor sub-unit has 1 channel");
+        if (static_cast<long>(l.rows) * l.columns > 65536)
+            fail(at,
+                 fmt::format("{} x {} crosspoints is more than the bench models (65536)", l.rows, l.columns));
+    }
+    if (is_kora(hw.family)) {
+        if (layout[0].columns % dcs != 0)
+            fail(place + "[0].columns",
+                 fmt::format("{} is not a multiple of the {} daughter cards", layout[0].columns, dcs));
+        for (std::size_t i = 1; i < layout.size(); ++i)
+            if (layout[i].columns != layout[0].rows * dcs)
+                fail(fmt::format("{}[{}].columns", place, i),
+                     fmt::format("must be rows x daughter cards = {}", layout[0].rows * dcs));
+    }
+    return layout;
+}
+
+void parse_fault(const json& f, const std::string& at, Module& module) {
+    if (!f.is_object()) fail(at, "must be an object");
+    only_keys(f, at, {"kind", "ohms", "subunit", "row", "column", "channel", "daughter_card"});
+    if (!f.contains("kind")) fail(at, "\"kind\" is missing");
+    const json& k = f.at("kind");
+    Fault fault;
+    if (k == "welded")
+        fault.kind = FaultKind::Welded;
+    else if (k == "open")
+        fault.kind = FaultKind::Open;
+    else if (k == "high")
+        fault.kind = FaultKind::High;
+    else
+        fail(at + ".kind", fmt::format("{} is not \"welded\", \"open\" or \"high\"", k.dump()));
+    if (fault.kind == FaultKind::High) {
+        if (!f.contains("ohms")) fail(at, "a high fault needs \"ohms\"");
+        const json& o = f.at("ohms");
+        if (!o.is_number() || !std::isfinite(o.get<double>()) || o.get<double>() <= 0.0 ||
+            o.get<double>() > 1e9)
+            fail(at + ".ohms", fmt::format("{} is not a resistance above 0 and up to 1e9", o.dump()));
+        fault.ohms = o.get<double>();
+    } else if (f.contains("ohms")) {
+        fail(at + ".ohms", "only a high fault has ohms");
+    }
+
+    auto need = [&](const char* key, const char* why) {
+        if (!f.contains(key)) fail(at, fmt::format("\"{}\" is missing ({})", key, why));
+    };
+    auto forbid = [&](const char* key, const char* why) {
+        if (f.contains(key)) fail(at + "." + key, why);
+    };
+    if (f.contains("daughter_card")) {
+        forbid("subunit", "an isolation relay is named by daughter_card and row");
+        forbid("column", "an isolation relay is named by daughter_card and row");
+        forbid("channel", "an isolation relay is named by daughter_card and row");
+        need("row", "an isolation relay is named by daughter_card and row");
+        if (!module.has_isolation_relays())
+            fail(at + ".daughter_card", fmt::format("{} has no isolation relays", module.hw().code));
+        int dc = whole_number(f, at, "daughter_card", 1, module.dcs());
+        int row = whole_number(f, at, "row", 1, module.isolation_rows());
+        module.set_isolation_fault(dc, row, fault);
+        return;
+    }
+    if (!f.contains("subunit"))
+        fail(at, "give subunit with row and column, subunit with channel, or daughter_card with row");
+    int s = whole_number(f, at, "subunit", 1, module.sub_count());
+    const Layout& l = module.sub(s);
+    if (f.contains("column") || f.contains("row")) {
+        forbid("channel", "give either row and column or channel");
+        need("row", "a crosspoint is named by row and column");
+        need("column", "a crosspoint is named by row and column");
+        if (l.type != QVSW_TYPE_MATRIX)
+            fail(at + ".subunit", fmt::format("sub-unit {} is no matrix; name a channel", s));
+        int row = whole_number(f, at, "row", 1, l.rows);
+        int column = whole_number(f, at, "column", 1, l.columns);
+        module.set_crosspoint_fault(s, row, column, fault);
+        return;
+    }
+    need("channel", "a channel relay is named by subunit and channel");
+    if (l.type == QVSW_TYPE_MATRIX)
+        fail(at + ".subunit", fmt::format("sub-unit {} is a matrix; name a row and column", s));
+    int channel = whole_number(f, at, "channel", 1, l.columns);
+    module.set_channel_fault(s, channel, fault);
+}
+
+std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
+    if (!m.is_object()) fail(path, "must be an object");
+    only_keys(m, path, {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "faults"});
+    ModuleSpec spec;
+    spec.resource = text(m, path, "resource", kMaxResourceLength, nullptr);
+    std::string model = text(m, path, "model", 19, nullptr);
+    spec.hw = find_model(model);
+    if (spec.hw == nullptr) fail(path + ".model", fmt::format("unknown model \"{}\"", model));
+    spec.serial = text(m, path, "serial", 15, "100000");
+    spec.revision = text(m, path, "revision", 15, "1.0");
+    spec.dcs = is_kora(spec.hw->family) ? 2 : 1;
+    if (m.contains("daughter_cards")) {
+        if (!is_kora(spec.hw->family))
+            fail(path + ".daughter_cards", fmt::format("{} is no KORA module", spec.hw->code));
+        spec.dcs = whole_number(m, path, "daughter_cards", 1, 32);
+    }
+    spec.subs = parse_subunits(m, path, *spec.hw, spec.dcs);
+    auto module = std::make_unique<Module>(spec);
+    if (m.contains("faults")) {
+        const json& faults = m.at("faults");
+        if (!faults.is_array()) fail(path + ".faults", "must be a list");
+        for (std::size_t i = 0; i < faults.size(); ++i)
+            parse_fault(faults[i], fmt::format("{}.faults[{}]", path, i), *module);
+    }
+    return module;
+}
+
+} // namespace
+
+std::string parse_bench(const std::string& text, Chassis* chassis) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return fmt::format("malformed JSON at byte {}: {}", e.byte, e.what());
+    }
+    try {
+        if (!doc.is_object()) fail("bench", "must be an object with \"modules\" and \"dmms\"");
+        only_keys(doc, "bench", {"modules", "dmms"});
+        if (!doc.contains("modules")) fail("bench", "\"modules\" is missing");
+        const json& modules = doc.at("modules");
+        if (!modules.is_array()) fail("modules", "must be a list");
+        if (modules.size() > kMaxModules)
+            fail("modules",
+                 fmt::format("{} modules given, a chassis holds at most {}", modules.size(), kMaxModules));
+        Chassis result;
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            std::string path = fmt::format("modules[{}]", i);
+            auto module = parse_module(modules[i], path);
+            for (std::size_t j = 0; j < result.modules.size(); ++j)
+                if (result.modules[j]->resource() == module->resource())
+                    fail(path + ".resource",
+                         fmt::format("\"{}\" is already used by modules[{}]", module->resource(), j));
+            result.modules.push_back(std::move(module));
+        }
+        if (doc.contains("dmms")) {
+            if (!doc.at("dmms").is_array()) fail("dmms", "must be a list");
+            result.dmms = doc.at("dmms");
+        }
+        *chassis = std::move(result);
+        return {};
+    } catch (const BenchError& e) {
+        return e.text;
+    } catch (const json::exception& e) {
+        return std::string("bench: ") + e.what();
+    }
+}
+
+const char* demo_bench_text() {
+    return R"({
+  "modules": [
+    {"resource": "PXI0::10::INSTR", "model": "KM-247-2-x8", "serial": "472001", "revision": "2.1",
+     "daughter_cards": 3},
+    {"resource": "PXI0::11::INSTR", "model": "KM-957-1-x4", "serial": "957114", "revision": "1.3"},
+    {"resource": "PXI0::12::INSTR", "model": "KM-101-1", "serial": "101052", "revision": "1.0"},
+    {"resource": "PXI0::13::INSTR", "model": "KM-241-2", "serial": "241236", "revision": "1.2"},
+    {"resource": "PXI0::14::INSTR", "model": "KM-379-1", "serial": "379008", "revision": "1.0"},
+    {"resource": "PXI0::15::INSTR", "model": "KM-958-3", "serial": "958317", "revision": "1.1"}
+  ],
+  "dmms": []
+})";
+}
+
+} // namespace qvbench

@@ -1,0 +1,99 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "seqlist/testlist_file.h"
+
+namespace {
+
+std::string write_temp(const std::string& name, const std::string& content) {
+    auto path = std::filesystem::temp_directory_path() / ("seqlist_" + name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+}
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::vector<TestListEntry> entries;
+    std::size_t problems;
+};
+
+class ReadTestList : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTestList, KeepsEveryGoodLineAndNamesEveryBadOne) {
+    const auto& c = GetParam();
+    const auto file = ReadTestListFile(write_temp(c.name, c.content));
+    ASSERT_TRUE(file.opened);
+    ASSERT_EQ(file.entries.size(), c.entries.size());
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        EXPECT_EQ(file.entries[i].name, c.entries[i].name);
+        EXPECT_EQ(file.entries[i].function, c.entries[i].function);
+    }
+    EXPECT_EQ(file.problems.size(), c.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadTestList,
+    testing::Values(
+        ReadCase{"plain",
+                 "Initialize      init_instruments\n#Contact contact_test\nClose close_instruments extra\n",
+                 {{"Initialize", "init_instruments"}, {"Close", "close_instruments"}},
+                 0},
+        ReadCase{"tabs_crlf", "A\tstep_a\r\n\t B \t step_b\r\n\r\n", {{"A", "step_a"}, {"B", "step_b"}}, 0},
+        ReadCase{"one_word", "Lonely\nA step_a\n", {{"A", "step_a"}}, 1},
+        // Too long for the readers: refused whole, never split into a second bogus entry.
+        ReadCase{
+            "long", std::string(40, 'x') + " " + std::string(40, 'y') + "\nA step_a\n", {{"A", "step_a"}}, 1},
+        ReadCase{"exactly_78",
+                 std::string(39, 'x') + " " + std::string(38, 'y') + "\n",
+                 {{std::string(39, 'x'), std::string(38, 'y')}},
+                 0},
+        ReadCase{"binary",
+                 std::string("A step_a\nB\x01\xff step_b\n") + "C step_c",
+                 {{"A", "step_a"}, {"C", "step_c"}},
+                 1},
+        ReadCase{"only_comments", "# one\n#two\n", {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadTestList, MissingFileIsNotOpened) {
+    const auto file = ReadTestListFile("/nonexistent/QV-RLX.RUV");
+    EXPECT_FALSE(file.opened);
+    EXPECT_TRUE(file.entries.empty());
+}
+
+TEST(ReadTestList, TenThousandLines) {
+    std::string content;
+    for (int i = 0; i < 10000; ++i)
+        content += "T" + std::to_string(i) + " step\n";
+    const auto file = ReadTestListFile(write_temp("big", content));
+    ASSERT_EQ(file.entries.size(), 10000u);
+    EXPECT_EQ(file.entries.back().name, "T9999");
+}
+
+TEST(WriteTestList, SixBlanksAndReadBack) {
+    const auto path = write_temp("write", "old content\n");
+    ASSERT_EQ(WriteTestListFile(path, {{"Initialize", "init_instruments"}, {"Contact", "contact_test"}}), "");
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "Initialize      init_instruments\nContact      contact_test\n");
+    const auto back = ReadTestListFile(path);
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[1].function, "contact_test");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST(WriteTestList, FailureLeavesThePreviousListWhole) {
+    const auto dir = std::filesystem::temp_directory_path() / "seqlist_readonly";
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "QV-RLX.RUV").string();
+    std::ofstream(path) << "A step_a\n";
+    // A directory in the way of the temporary file makes the write fail.
+    std::filesystem::create_directories(path + ".tmp");
+    EXPECT_NE(WriteTestListFile(path, {{"B", "step_b"}}), "");
+    std::filesystem::remove(path + ".tmp");
+    EXPECT_EQ(ReadTestListFile(path).entries.front().name, "A");
+}
+
+} // namespace
