@@ -9,8 +9,15 @@
 #include <fmt/printf.h>
 
 #include "all_dmm_functions.h"
+#include "find_modules.h"
+#include "init_matrix.h"
 #include "measure_resistor.h"
+#include "module_list.h"
+#include "param_setup.h"
 #include "resources_menu.h"
+#include "ruv_eng.h"
+#include "ruv_sup.h"
+#include "ruv_ui.h"
 
 // Relay result flags OR-ed into MATRIX (their meaning and display belong to display_matrix).
 enum RelayFlag : int {

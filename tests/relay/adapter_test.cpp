@@ -4,7 +4,9 @@
 
 #include "all_dmm_functions.h"
 #include "init_matrix.h"
+#include "module_list.h"
 #include "relay_fixture.h"
+#include "ruv_eng.h"
 #include "ruv_ui.h"
 #include "selectAorB.h"
 #include "ui/ui.h"

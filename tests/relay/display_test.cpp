@@ -5,6 +5,7 @@
 
 #include "display_matrix.h"
 #include "init_matrix.h"
+#include "module_list.h"
 #include "relay_fixture.h"
 #include "ruv_eng.h"
 #include "ruv_ui.h"

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "relay_fixture.h"
+#include "ruv_eng.h"
 #include "ruv_ui.h"
 #include "ui/ui.h"
 
