@@ -1,9 +1,9 @@
 // The hardware-access exports: the session guard, then the core.
-#include "tolvex/tolvex_hw.h"
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/eeprom.h"
 #include "core/session.h"
+#include "tolvex/tolvex_hw.h"
 
 namespace {
 constexpr int kTriggerType = 860;

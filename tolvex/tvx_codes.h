@@ -7,17 +7,17 @@ namespace tvx {
 enum Status : int {
     kOk = 0,
     kErrCalFileOpen = -1,
-    kErrFastChannel = -2,     // "Fail High Speed Comm. Channel"
+    kErrFastChannel = -2, // "Fail High Speed Comm. Channel"
     kErrUninitialized = -3,
-    kErrReadWrite = -4,       // scratch register test
+    kErrReadWrite = -4, // scratch register test
     kErrPciNotFound = -5,
     kErrBadCalRecord = -6,
     kErrAD = -7,
-    kErrIO = -8,              // quick start-up check refused
+    kErrIO = -8, // quick start-up check refused
     kErrNoCalRecord = -9,
     kErrReadId = -10,
     kErrTrigger = -11,
-    kErrMcuComm = -12,        // leaving fast mode not acknowledged
+    kErrMcuComm = -12, // leaving fast mode not acknowledged
     kErrTimeout = -13,
     kErrGuardCrossing = -14,
     kErrMcu = -15,
@@ -27,8 +27,8 @@ enum Status : int {
     kErrParity = -19,
     kErrCalType = -20,
     kErrMicrocode = -21,
-    kErrPciOpen = -22,        // no such card
-    kErrPciItems = -23,       // open/claim failed
+    kErrPciOpen = -22,  // no such card
+    kErrPciItems = -23, // open/claim failed
     kErrHardware = -24,
     kErrFastGuard = -25,
     kErrNoStoreRecord = -26,
@@ -58,7 +58,7 @@ enum Status : int {
     kReadInterval = 121,
     kOpenCalFailed = 122,
     kFastApertureCal = 123,
-    kSettingRefused = 241,    // companion setting refused by the MCU ('Z', 'o', 'k', 'n', 'G')
+    kSettingRefused = 241, // companion setting refused by the MCU ('Z', 'o', 'k', 'n', 'G')
 };
 
 } // namespace tvx

@@ -9,7 +9,8 @@ namespace tvx {
 
 namespace {
 
-constexpr std::array<tolcore::TypeCode, 5> kTypes{{{0x0840, 840}, {0x0850, 850}, {0x0860, 860}, {0x0870, 870}, {0x0880, 880}}};
+constexpr std::array<tolcore::TypeCode, 5> kTypes{
+    {{0x0840, 840}, {0x0850, 850}, {0x0860, 860}, {0x0870, 870}, {0x0880, 880}}};
 constexpr std::array<std::uint8_t, 2> kEcho{0x55, 0xAA};
 constexpr std::array<std::uint8_t, 3> kPing{0x55, 0xAA, 0x7F};
 

@@ -43,7 +43,8 @@ std::string lockPath(const Location& w) {
 class PciAccessDevice final : public Device {
 public:
     ~PciAccessDevice() override {
-        while (!claims_.empty()) unregisterCard(claims_.begin()->first);
+        while (!claims_.empty())
+            unregisterCard(claims_.begin()->first);
         pci_system_cleanup();
     }
 
@@ -53,7 +54,8 @@ public:
         pci_id_match match{vendor, device, PCI_MATCH_ANY, PCI_MATCH_ANY, 0, 0, 0};
         pci_device_iterator* it = pci_id_match_iterator_create(&match);
         if (!it) return 0;
-        while (pci_device* d = pci_device_next(it)) found.push_back(Location{d->domain, d->bus, d->dev, d->func});
+        while (pci_device* d = pci_device_next(it))
+            found.push_back(Location{d->domain, d->bus, d->dev, d->func});
         pci_iterator_destroy(it);
         return static_cast<int>(found.size());
     }
@@ -63,8 +65,12 @@ public:
         if (!d || pci_device_probe(d) != 0) return false;
         info.location = where;
         for (const auto& r : d->regions)
-            if (r.size) info.items.push_back(Item{r.is_IO ? ItemKind::Io : ItemKind::Memory, r.base_addr, r.size, 0, nullptr});
-        if (d->irq > 0 && d->irq < 255) info.items.push_back(Item{ItemKind::Interrupt, 0, 0, static_cast<std::uint32_t>(d->irq), nullptr});
+            if (r.size)
+                info.items.push_back(
+                    Item{r.is_IO ? ItemKind::Io : ItemKind::Memory, r.base_addr, r.size, 0, nullptr});
+        if (d->irq > 0 && d->irq < 255)
+            info.items.push_back(
+                Item{ItemKind::Interrupt, 0, 0, static_cast<std::uint32_t>(d->irq), nullptr});
         return true;
     }
 
@@ -88,15 +94,17 @@ public:
                 s.handle = pci_device_open_io(d, item.base, item.length);
                 ok = s.handle != nullptr;
             } else {
-                ok = pci_device_map_range(d, item.base, item.length, PCI_DEV_MAP_FLAG_WRITABLE, &s.mapped) == 0;
+                ok = pci_device_map_range(d, item.base, item.length, PCI_DEV_MAP_FLAG_WRITABLE, &s.mapped) ==
+                     0;
                 item.mapped = s.mapped;
             }
             if (!ok) {
                 int err = errno;
                 c.spaces.push_back(s);
                 release(c);
-                setLastError(err == EACCES || err == EPERM || geteuid() != 0 ? text::kNeedsRoot
-                                                                             : "The card's address spaces cannot be reached.\n");
+                setLastError(err == EACCES || err == EPERM || geteuid() != 0
+                                 ? text::kNeedsRoot
+                                 : "The card's address spaces cannot be reached.\n");
                 return 0;
             }
             c.spaces.push_back(s);

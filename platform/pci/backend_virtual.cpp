@@ -38,7 +38,9 @@ Bus& bus() {
     return b;
 }
 
-std::uint64_t alignUp(std::uint64_t value, std::uint64_t size) { return (value + size - 1) / size * size; }
+std::uint64_t alignUp(std::uint64_t value, std::uint64_t size) {
+    return (value + size - 1) / size * size;
+}
 
 Slot* slotOf(std::uint32_t registration) {
     for (auto& s : bus().slots)
@@ -95,8 +97,10 @@ public:
         if (!s) return false;
         info.location = where;
         for (int i = 0; i < 6; ++i)
-            if (s->bars[i].size) info.items.push_back(Item{s->bars[i].kind, s->bases[i], s->bars[i].size, 0, nullptr});
-        if (s->card->hasInterrupt()) info.items.push_back(Item{ItemKind::Interrupt, 0, 0, 16 + where.slot, nullptr});
+            if (s->bars[i].size)
+                info.items.push_back(Item{s->bars[i].kind, s->bases[i], s->bars[i].size, 0, nullptr});
+        if (s->card->hasInterrupt())
+            info.items.push_back(Item{ItemKind::Interrupt, 0, 0, 16 + where.slot, nullptr});
         return true;
     }
 
@@ -173,7 +177,9 @@ private:
 
 } // namespace
 
-bool virtualWanted() { return bus().forced || std::getenv("QVRLX_BENCH") != nullptr; }
+bool virtualWanted() {
+    return bus().forced || std::getenv("QVRLX_BENCH") != nullptr;
+}
 
 std::unique_ptr<Device> openVirtual() {
     static std::once_flag plugins;
@@ -184,8 +190,12 @@ std::unique_ptr<Device> openVirtual() {
     return std::make_unique<VirtualDevice>();
 }
 
-void UseVirtualBus(bool on) { bus().forced = on; }
-bool IsVirtualBus() { return virtualWanted(); }
+void UseVirtualBus(bool on) {
+    bus().forced = on;
+}
+bool IsVirtualBus() {
+    return virtualWanted();
+}
 
 Location AttachVirtualCard(std::shared_ptr<VirtualCard> card) {
     Bus& b = bus();

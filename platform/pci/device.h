@@ -17,7 +17,8 @@ public:
     virtual std::uint32_t registerCard(CardInfo& info) = 0;
     virtual std::uint32_t configRead32(const Location& where, std::uint32_t offset) = 0;
     virtual std::uint32_t portRead(std::uint32_t registration, std::uint64_t port, int width) = 0;
-    virtual void portWrite(std::uint32_t registration, std::uint64_t port, int width, std::uint32_t value) = 0;
+    virtual void portWrite(std::uint32_t registration, std::uint64_t port, int width,
+                           std::uint32_t value) = 0;
     virtual void unregisterCard(std::uint32_t registration) = 0;
 };
 

@@ -7,8 +7,12 @@ namespace {
 thread_local std::string last_error;
 } // namespace
 
-void setLastError(std::string text) { last_error = std::move(text); }
-const std::string& LastError() { return last_error; }
+void setLastError(std::string text) {
+    last_error = std::move(text);
+}
+const std::string& LastError() {
+    return last_error;
+}
 
 Device* Open() {
     last_error.clear();
@@ -16,7 +20,9 @@ Device* Open() {
     return dev.release();
 }
 
-std::uint32_t Version(Device* dev) { return dev ? kDriverVersion : 0; }
+std::uint32_t Version(Device* dev) {
+    return dev ? kDriverVersion : 0;
+}
 
 int Scan(Device* dev, std::uint16_t vendor, std::uint16_t device, std::vector<Location>& found) {
     found.clear();
@@ -57,8 +63,12 @@ void UnregisterCard(Device* dev, std::uint32_t registration) {
     if (dev) dev->unregisterCard(registration);
 }
 
-void Close(Device* dev) { delete dev; }
+void Close(Device* dev) {
+    delete dev;
+}
 
-const char* BackendName(Device* dev) { return dev ? dev->name() : ""; }
+const char* BackendName(Device* dev) {
+    return dev ? dev->name() : "";
+}
 
 } // namespace qvpci

@@ -1,7 +1,13 @@
 #include "adc.h"
 
+#include "tvx_card.h"
+#include "tvx_mcu.h"
+
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
+#include <memory>
 
 namespace tvxsim {
 namespace {
@@ -86,6 +92,13 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
     const double counts = std::round(x * kFullCounts / scale + (withOffset ? std::trunc(offset) : 0.0));
     if (!(std::fabs(counts) < kFullCounts - 4096)) return std::nullopt;
     return static_cast<std::int64_t>(counts);
+}
+
+double Adc::conversionSeconds(std::uint32_t configWord) const {
+    if (configWord & 0x1) return 2.5e-6; // the fast 2.5 us mode
+    const std::uint32_t mode = configWord & 0x30;
+    const double clock = mode == 0x10 ? 8192000.0 : mode == 0x30 ? 19660800.0 : 9830400.0;
+    return std::ldexp(1.0, exponent_) / (clock * 0.025);
 }
 
 std::int32_t Adc::zeroFor(const AdcRoute& route) const {
@@ -173,6 +186,129 @@ std::vector<std::uint16_t> Adc::fastWords(const AdcRoute& route, bool aperture25
                                  static_cast<std::uint16_t>((v >> 8) & 0xFF)};
     if (fault == AdcFault::Torn) w.resize(1);
     return w;
+}
+
+namespace {
+
+// The settings a 'Z' configuration applies along with the number.
+struct ZSettings {
+    char input, high, gainStep, gain;
+    std::uint32_t word;
+};
+constexpr ZSettings kZ[20] = {
+    {'1', 'L', '3', 'H', 0x880990},  {'1', 'L', '3', 'L', 0x880990},  {'0', 'L', '3', 'H', 0x480990},
+    {'0', 'L', '3', 'L', 0x480990},  {'0', 'L', '3', 'L', 0x4480990}, {'1', 'H', '3', 'H', 0x8C0990},
+    {'1', 'H', '0', 'H', 0x880990},  {'1', 'H', '0', 'L', 0x880990},  {'1', 'H', '1', 'L', 0x880990},
+    {'1', 'H', '2', 'L', 0x880990},  {'1', 'H', '3', 'L', 0x880990},  {'1', 'L', '3', 'L', 0x880990},
+    {'1', 'L', '3', 'L', 0x80990},   {'4', 'H', '3', 'H', 0x18C0990}, {'4', 'H', '0', 'H', 0x1880990},
+    {'4', 'H', '0', 'L', 0x1880990}, {'4', 'H', '1', 'L', 0x1880990}, {'4', 'H', '2', 'L', 0x1880990},
+    {'4', 'H', '3', 'L', 0x1880990}, {'4', 'L', '3', 'L', 0x1880990},
+};
+// Bits of the configuration word that a new configuration leaves as they were: 0-2, the A/D
+// clock (4-5) and the RMS filter (17).
+constexpr std::uint32_t kKeptBits = 0x20037;
+constexpr std::uint32_t kFastAdMode = 0x1;
+constexpr std::uint8_t kDone = 0;
+constexpr std::uint8_t kRefused = 1;
+
+std::map<const TvxCard*, std::weak_ptr<Adc>>& adcs() {
+    static std::map<const TvxCard*, std::weak_ptr<Adc>> map;
+    return map;
+}
+
+std::function<double()>& defaultSource() {
+    static std::function<double()> source;
+    return source;
+}
+
+AdcRoute routeOf(const TvxMcu& m) {
+    AdcRoute r;
+    r.zConfig = m.selectedConfig;
+    r.input = static_cast<char>(m.input);
+    r.high = static_cast<char>(m.hiLo);
+    r.gainStep = static_cast<char>(m.gainStep);
+    r.gain = static_cast<char>(m.gain);
+    r.word = m.configWord;
+    r.sourceOn = m.internalSource;
+    return r;
+}
+
+void installAdc(TvxCard& card) {
+    auto adc = std::make_shared<Adc>();
+    if (defaultSource()) adc->setInputSource(defaultSource());
+    adcs()[&card] = adc;
+    using P = std::span<const std::uint8_t>;
+    TvxMcu& mcu = card.mcu();
+    // A conversion answers when its integration is over.
+    auto answer = [adc](TvxMcu& m, const std::vector<std::uint8_t>& a) {
+        if (a.empty()) return;
+        const double processing = m.processingSeconds;
+        m.processingSeconds += adc->conversionSeconds(m.configWord);
+        m.reply(a);
+        m.processingSeconds = processing;
+    };
+    mcu.registerCommand('g', 0, [adc, answer](TvxMcu& m, P) { answer(m, adc->slowAnswer(routeOf(m))); });
+    mcu.registerCommand('r', 0, [adc, answer](TvxMcu& m, P) { answer(m, adc->mediumAnswer(routeOf(m))); });
+    mcu.registerCommand('E', 2, [adc](TvxMcu& m, P p) {
+        const int e = TvxMcu::hexByte(p, 0);
+        const bool valid = e >= 0 && e <= 31;
+        if (valid) adc->setExponent(e);
+        m.reply({valid ? kDone : kRefused});
+    });
+    mcu.registerCommand('Z', 1, [](TvxMcu& m, P p) {
+        if (p[0] < 5 || p[0] > 24) return m.reply({kRefused});
+        const ZSettings& z = kZ[p[0] - 5];
+        m.selectedConfig = p[0];
+        m.input = z.input;
+        m.hiLo = z.high;
+        m.gainStep = z.gainStep;
+        m.gain = z.gain;
+        m.configWord = (z.word & ~kKeptBits) | (m.configWord & kKeptBits);
+        m.reply({kDone});
+    });
+    // A new input selection leaves the configuration the last 'Z' chose.
+    mcu.registerCommand('o', 1, [](TvxMcu& m, P p) {
+        const bool valid = p[0] >= '0' && p[0] <= '7';
+        if (valid && p[0] != m.input) {
+            m.input = p[0];
+            m.selectedConfig = 0;
+        }
+        m.reply({valid ? kDone : kRefused});
+    });
+    // Fast mode: one conversion is one word on the 2.5 us mode, else a word and a byte. The word
+    // that comes on entering fast mode stands alone; requests then start a new conversion.
+    auto pending = std::make_shared<std::deque<std::uint16_t>>();
+    mcu.setFastSource([adc, pending](TvxMcu& m) -> std::uint16_t {
+        const bool requested = (m.card().mcr() & 0x08) != 0;
+        if (!requested) pending->clear();
+        if (pending->empty()) {
+            const auto w = adc->fastWords(routeOf(m), (m.configWord & kFastAdMode) != 0);
+            if (w.empty()) return 0;
+            pending->assign(w.begin(), w.end());
+        }
+        const std::uint16_t word = pending->front();
+        pending->pop_front();
+        if (!requested) pending->clear();
+        return word;
+    });
+}
+
+[[maybe_unused]] const bool installed = registerCardExtension(&installAdc);
+
+} // namespace
+
+Adc& adcOf(TvxCard& card) {
+    auto it = adcs().find(&card);
+    std::shared_ptr<Adc> adc = it == adcs().end() ? nullptr : it->second.lock();
+    if (!adc) {
+        installAdc(card);
+        adc = adcs()[&card].lock();
+    }
+    return *adc;
+}
+
+void setDefaultInputSource(std::function<double()> source) {
+    defaultSource() = std::move(source);
 }
 
 } // namespace tvxsim

@@ -14,6 +14,8 @@
 
 namespace tvxsim {
 
+class TvxCard;
+
 // The MCU settings the A/D looks at, as the card model holds them.
 struct AdcRoute {
     int zConfig = 0;        // last 'Z' configuration number while it still applies, else 0
@@ -72,6 +74,11 @@ public:
 
     int conversions() const { return conversions_; }
 
+    // Integration length set by the driver ('E'), and the time one conversion takes with the
+    // A/D clock that bits 4-5 of the configuration word select.
+    void setExponent(int exponent) { exponent_ = exponent; }
+    double conversionSeconds(std::uint32_t configWord) const;
+
 private:
     std::int32_t zeroFor(const AdcRoute& route) const;
     AdcFault takeFault();
@@ -86,6 +93,15 @@ private:
     AdcFault fault_ = AdcFault::None;
     int faultCount_ = 0;
     int conversions_ = 0;
+    int exponent_ = 15;
 };
+
+// The A/D of a card built on the model (every TvxCard gets one; it answers 'g', 'r', the
+// integration length 'E' and the fast channel, and applies the companion settings of 'Z').
+Adc& adcOf(TvxCard& card);
+
+// Where the A/D of cards built from now on takes its external input: the virtual bench installs
+// the resistance between the DMM terminals here (empty: the value set by setInput).
+void setDefaultInputSource(std::function<double()> source);
 
 } // namespace tvxsim

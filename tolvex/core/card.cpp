@@ -16,14 +16,16 @@ std::vector<Card>& cards() {
     static std::vector<Card> table;
     if (table.empty()) {
         table.resize(static_cast<std::size_t>(family().slotCount));
-        for (int i = 0; i < family().slotCount; ++i) resetCard(i);
+        for (int i = 0; i < family().slotCount; ++i)
+            resetCard(i);
     }
     return table;
 }
 
 std::uint64_t sizeMaskOf(std::uint64_t length) {
     std::uint64_t size = 1;
-    while (size < length) size <<= 1;
+    while (size < length)
+        size <<= 1;
     return size - 1;
 }
 
@@ -42,8 +44,9 @@ bool checkResources(Card& c, const qvpci::CardInfo& info) {
             std::uint64_t base = cfg & (memory ? ~0xFu : ~0x3u);
             if (bar == 6) base = cfg & ~0x7FFu;
             if (base != item.base || c.spaces[bar].present) continue;
-            c.spaces[bar] = AddressSpace{true, memory, item.base, static_cast<volatile std::uint8_t*>(item.mapped),
-                                         sizeMaskOf(item.length)};
+            c.spaces[bar] =
+                AddressSpace{true, memory, item.base, static_cast<volatile std::uint8_t*>(item.mapped),
+                             sizeMaskOf(item.length)};
             break;
         }
     }
@@ -89,7 +92,9 @@ void resetCard(int nDmm) {
     c.divisor = f.templateDivisor;
 }
 
-const char* pciDiagnostic() { return diagnostic.c_str(); }
+const char* pciDiagnostic() {
+    return diagnostic.c_str();
+}
 
 int countCards() {
     qvpci::Device* dev = qvpci::Open();
@@ -157,7 +162,9 @@ void releaseCard(int nDmm) {
     c->fastMode = false;
 }
 
-bool isCardOpen(int nDmm) { return openCardAt(nDmm) != nullptr; }
+bool isCardOpen(int nDmm) {
+    return openCardAt(nDmm) != nullptr;
+}
 
 int typeFromSubsystem(std::uint32_t subsystem) {
     auto id = static_cast<std::uint16_t>(subsystem >> 16);
@@ -222,10 +229,18 @@ int WriteSPR(int nDmm, int value) {
     return 0;
 }
 
-int ReadSPR(int nDmm) { return readReg(nDmm, kRegScratch); }
+int ReadSPR(int nDmm) {
+    return readReg(nDmm, kRegScratch);
+}
 
-std::uint32_t GetBAR0(int nDmm) { return configDword(nDmm, 0x10); }
-std::uint32_t GetBAR1(int nDmm) { return configDword(nDmm, 0x14); }
-std::uint32_t GetBAR2(int nDmm) { return configDword(nDmm, 0x18); }
+std::uint32_t GetBAR0(int nDmm) {
+    return configDword(nDmm, 0x10);
+}
+std::uint32_t GetBAR1(int nDmm) {
+    return configDword(nDmm, 0x14);
+}
+std::uint32_t GetBAR2(int nDmm) {
+    return configDword(nDmm, 0x18);
+}
 
 } // namespace tolcore

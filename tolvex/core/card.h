@@ -30,13 +30,13 @@ enum Mcr : std::uint8_t {
 
 // Offsets of address space 2.
 enum Reg : int {
-    kRegData = 0,      // receive / transmit; divisor low with LCR bit 7
-    kRegDivHigh = 1,   // divisor high with LCR bit 7
-    kRegFifo = 2,      // FIFO control (write)
+    kRegData = 0,    // receive / transmit; divisor low with LCR bit 7
+    kRegDivHigh = 1, // divisor high with LCR bit 7
+    kRegFifo = 2,    // FIFO control (write)
     kRegLcr = 3,
     kRegMcr = 4,
-    kRegLsr = 5,       // bit 0 data ready, bit 5 transmitter ready
-    kRegMsr = 6,       // bit 6 low: fast-channel word ready
+    kRegLsr = 5, // bit 0 data ready, bit 5 transmitter ready
+    kRegMsr = 6, // bit 6 low: fast-channel word ready
     kRegScratch = 7,
     kRegFastLow = 8,
     kRegFastHigh = 9,
@@ -62,13 +62,13 @@ struct Card {
     std::uint32_t subsystem = 0; // configuration dword 0x2C
     std::uint32_t cardWord = 0;  // bridge 0x30: low 16 bits card id, high 16 bits manufacturing date
     std::uint32_t bridge34 = 0;
-    std::uint32_t hwWord = 0;    // bridge 0x0C: bits 0-3 hardware version, bits 8-15 option code
+    std::uint32_t hwWord = 0; // bridge 0x0C: bits 0-3 hardware version, bits 8-15 option code
     std::uint32_t bridge08 = 0;
     // Identification and link state.
-    int dmmType = 0;             // from the subsystem id; family template until opened
-    int guardVersion = 0;        // guard firmware version, 0 until asked
-    int divisor = 0;             // UART divisor latch value
-    int apertureCode = 0;        // current aperture code (owned by the aperture selection)
+    int dmmType = 0;      // from the subsystem id; family template until opened
+    int guardVersion = 0; // guard firmware version, 0 until asked
+    int divisor = 0;      // UART divisor latch value
+    int apertureCode = 0; // current aperture code (owned by the aperture selection)
     // MCU setting caches: -1 = unknown, the next setting is always sent.
     std::uint32_t mcuConfig = 0; // last configuration word sent ('Y')
     bool configKnown = false;    // mcuConfig was acknowledged by this card

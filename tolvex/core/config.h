@@ -30,7 +30,7 @@ struct MeasureState {
     char formatString[16] = "%+09.6f";
     // Aperture.
     double apertureSeconds = 0.533333;
-    int sampleCount = 1;
+    int sampleCount = 4;
     double adClock = 9830400.0;
     int modeBits = 0x20;
     int exponent = 15;    // integration length last programmed (-1 unknown)
@@ -52,7 +52,9 @@ struct MeasureState {
     double refResistance = 1.0e7; // internal reference measured on range 91, ohms
     double cjVolts = 0.0;         // cold-junction value added to thermocouple references
     char tempUnits = 'C';
-    int savedAperture = -1; // aperture kept while the capacitance group is selected
+    int savedAperture = -1;
+    bool staleAnswer = false; // a reader answer timed out; drain before the next one // aperture kept while
+                              // the capacitance group is selected
 };
 
 // The state of a slot (nDmm must be a valid slot number).

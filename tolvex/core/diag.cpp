@@ -14,9 +14,13 @@ namespace {
 
 int routing_byte = 0;
 
-const Codes& codes() { return family().codes; }
+const Codes& codes() {
+    return family().codes;
+}
 
-void closeLoop(int nDmm, bool closed) { setMcrBits(nDmm, kMcrGuardLoop, closed); }
+void closeLoop(int nDmm, bool closed) {
+    setMcrBits(nDmm, kMcrGuardLoop, closed);
+}
 
 int echoAllBytes(int nDmm) {
     for (int v = 4; v <= 255; ++v) {
@@ -70,7 +74,9 @@ int setTriggerRouting(int nDmm, int inLine, int outLine) {
     return 0;
 }
 
-int lastTriggerRouting() { return routing_byte; }
+int lastTriggerRouting() {
+    return routing_byte;
+}
 
 int GrdXingTest(int nDmm, int count, int mode) {
     Card* c = openCardAt(nDmm);
@@ -98,7 +104,8 @@ int GrdXingTest(int nDmm, int count, int mode) {
         }
         break;
     case 2:
-        for (int i = 0; i < count && result == 0; ++i) result = mcuSend(nDmm, 0x55);
+        for (int i = 0; i < count && result == 0; ++i)
+            result = mcuSend(nDmm, 0x55);
         break;
     case 3:
         result = pingRepeatedly(nDmm, count);

@@ -5,8 +5,12 @@
 
 namespace tolcore {
 
-int RD_PageFromE2P(int nDmm, int page) { return mcuPageRead(nDmm, page); }
-int WR_PageToE2P(int nDmm, int page) { return mcuPageWrite(nDmm, page); }
+int RD_PageFromE2P(int nDmm, int page) {
+    return mcuPageRead(nDmm, page);
+}
+int WR_PageToE2P(int nDmm, int page) {
+    return mcuPageWrite(nDmm, page);
+}
 
 int readPage(int nDmm, int page, Page& out) {
     if (int r = mcuPageRead(nDmm, page)) return r;

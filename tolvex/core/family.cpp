@@ -13,7 +13,9 @@ const Family* installed_family = nullptr;
 SessionGuard installed_guard = nullptr;
 } // namespace
 
-void installFamily(const Family& f) { installed_family = &f; }
+void installFamily(const Family& f) {
+    installed_family = &f;
+}
 
 const Family& family() {
     if (!installed_family) {
@@ -23,7 +25,9 @@ const Family& family() {
     return *installed_family;
 }
 
-void installSessionGuard(SessionGuard guard) { installed_guard = guard; }
+void installSessionGuard(SessionGuard guard) {
+    installed_guard = guard;
+}
 
 int sessionGuard(int nDmm, int minType) {
     if (installed_guard) return installed_guard(nDmm, minType);

@@ -27,7 +27,8 @@ void abandon(int nDmm) {
 // Requests a word, sends 'l' with the word, and returns the word that came back (or codes.fastFail).
 int echoWord(int nDmm, std::uint16_t word, std::uint32_t timeoutMs) {
     fastRequest(nDmm);
-    const std::array<std::uint8_t, 2> p{static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+    const std::array<std::uint8_t, 2> p{static_cast<std::uint8_t>(word >> 8),
+                                        static_cast<std::uint8_t>(word)};
     if (int r = mcuCommand(nDmm, cmd::kFastEcho, {}, p)) return r;
     int got = fastReadWord(nDmm, timeoutMs);
     if (got < 0) abandon(nDmm);
@@ -43,7 +44,8 @@ void fastRequest(int nDmm) {
 
 int fastReadWord(int nDmm, std::uint32_t timeoutMs) {
     if (!openCardAt(nDmm)) return family().codes.uninitialized;
-    if (!waitFor([nDmm] { return wordReady(nDmm); }, timeoutMs ? timeoutMs : family().times.fastWordTimeoutMs, 0))
+    if (!waitFor([nDmm] { return wordReady(nDmm); }, timeoutMs ? timeoutMs : family().times.fastWordTimeoutMs,
+                 0))
         return family().codes.fastFail;
     int high = readReg(nDmm, kRegFastHigh);
     int low = readReg(nDmm, kRegFastLow);

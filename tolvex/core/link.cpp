@@ -7,6 +7,18 @@
 
 namespace tolcore {
 
+namespace {
+
+// Yielding lets a little time pass; in virtual time that has to be said.
+void yieldProcessor() {
+    if (qvclock::IsVirtualTime())
+        qvclock::Advance(20e-6);
+    else
+        std::this_thread::yield();
+}
+
+} // namespace
+
 bool waitUntil(bool (*pred)(void*), void* ctx, std::uint32_t timeoutMs, unsigned sleepMs) {
     const std::uint32_t start = qvclock::TickCount();
     for (;;) {
@@ -15,7 +27,7 @@ bool waitUntil(bool (*pred)(void*), void* ctx, std::uint32_t timeoutMs, unsigned
         if (sleepMs)
             qvclock::SleepMs(sleepMs);
         else
-            std::this_thread::yield();
+            yieldProcessor();
     }
 }
 
@@ -92,7 +104,8 @@ int mcuSendHex(int nDmm, std::span<const std::uint8_t> bytes) {
 }
 
 void flushReceive(int nDmm) {
-    for (int i = 0; i < 16; ++i) readReg(nDmm, kRegData);
+    for (int i = 0; i < 16; ++i)
+        readReg(nDmm, kRegData);
 }
 
 } // namespace tolcore

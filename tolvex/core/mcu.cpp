@@ -13,10 +13,14 @@ namespace tolcore {
 
 namespace {
 
-const Codes& codes() { return family().codes; }
+const Codes& codes() {
+    return family().codes;
+}
 
 // Status byte -> 0, a link error, or the given refusal code (after flushing the receiver).
-int statusOr(int status, int refused) { return status < 0 ? status : (status ? refused : 0); }
+int statusOr(int status, int refused) {
+    return status < 0 ? status : (status ? refused : 0);
+}
 
 // A setting with a cache: nothing is sent when the value is the cached one.
 int cachedSetting(int nDmm, int& cache, std::uint8_t command, std::uint8_t value, bool hex, int refused) {
@@ -27,11 +31,14 @@ int cachedSetting(int nDmm, int& cache, std::uint8_t command, std::uint8_t value
     return statusOr(st, refused);
 }
 
-bool inByte(int v) { return v >= 0 && v <= 255; }
+bool inByte(int v) {
+    return v >= 0 && v <= 255;
+}
 
 } // namespace
 
-int mcuCommand(int nDmm, std::uint8_t command, std::span<const std::uint8_t> raw, std::span<const std::uint8_t> hex) {
+int mcuCommand(int nDmm, std::uint8_t command, std::span<const std::uint8_t> raw,
+               std::span<const std::uint8_t> hex) {
     if (!openCardAt(nDmm)) return codes().uninitialized;
     leaveFastIfOn(nDmm);
     if (int r = mcuSend(nDmm, command)) return r;
@@ -59,7 +66,9 @@ int mcuVersion(int nDmm) {
     return a[0];
 }
 
-int mcuQuickCheck(int nDmm) { return statusOr(mcuCommandStatus(nDmm, cmd::kQuickCheck), codes().ioError); }
+int mcuQuickCheck(int nDmm) {
+    return statusOr(mcuCommandStatus(nDmm, cmd::kQuickCheck), codes().ioError);
+}
 
 int mcuRecover(int nDmm) {
     int st = mcuCommandStatus(nDmm, cmd::kRecover);
@@ -71,8 +80,9 @@ int mcuSetConfig(int nDmm, std::uint32_t word) {
     Card* c = openCardAt(nDmm);
     if (!c) return codes().uninitialized;
     if (c->configKnown && c->mcuConfig == word) return 0;
-    const std::array<std::uint8_t, 4> p{static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
-                                        static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+    const std::array<std::uint8_t, 4> p{
+        static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+        static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
     int st = mcuCommandStatus(nDmm, cmd::kConfig, {}, p);
     c->mcuConfig = word;
     c->configKnown = st == 0;
@@ -89,19 +99,22 @@ int mcuSetAdMode(int nDmm, int value) {
     Card* c = openCardAt(nDmm);
     if (!c) return codes().uninitialized;
     if (!inByte(value)) return codes().paramError;
-    return cachedSetting(nDmm, c->adMode, cmd::kAdMode, static_cast<std::uint8_t>(value), true, codes().mcuFail);
+    return cachedSetting(nDmm, c->adMode, cmd::kAdMode, static_cast<std::uint8_t>(value), true,
+                         codes().mcuFail);
 }
 
 int mcuSetInput(int nDmm, char selector) {
     Card* c = openCardAt(nDmm);
     if (!c) return codes().uninitialized;
-    return cachedSetting(nDmm, c->input, cmd::kInput, static_cast<std::uint8_t>(selector), false, codes().settingRefused);
+    return cachedSetting(nDmm, c->input, cmd::kInput, static_cast<std::uint8_t>(selector), false,
+                         codes().settingRefused);
 }
 
 int mcuSetHiLo(int nDmm, char setting) {
     Card* c = openCardAt(nDmm);
     if (!c) return codes().uninitialized;
-    return cachedSetting(nDmm, c->hiLo, cmd::kHiLo, static_cast<std::uint8_t>(setting), false, codes().settingRefused);
+    return cachedSetting(nDmm, c->hiLo, cmd::kHiLo, static_cast<std::uint8_t>(setting), false,
+                         codes().settingRefused);
 }
 
 int mcuSetGainStep(int nDmm, char step) {
@@ -114,7 +127,8 @@ int mcuSetGainStep(int nDmm, char step) {
 int mcuSetGain(int nDmm, char setting) {
     Card* c = openCardAt(nDmm);
     if (!c) return codes().uninitialized;
-    int r = cachedSetting(nDmm, c->gain, cmd::kGain, static_cast<std::uint8_t>(setting), false, codes().settingRefused);
+    int r = cachedSetting(nDmm, c->gain, cmd::kGain, static_cast<std::uint8_t>(setting), false,
+                          codes().settingRefused);
     if (r == codes().settingRefused) mcuRecover(nDmm);
     return r;
 }
@@ -130,7 +144,9 @@ int mcuCounterStart(int nDmm) {
     return 0;
 }
 
-int mcuClearBuffer(int nDmm) { return statusOr(mcuCommandStatus(nDmm, cmd::kClearBuffer), codes().mcuFail); }
+int mcuClearBuffer(int nDmm) {
+    return statusOr(mcuCommandStatus(nDmm, cmd::kClearBuffer), codes().mcuFail);
+}
 
 int mcuInternalSource(int nDmm, bool on) {
     return statusOr(mcuCommandStatus(nDmm, on ? cmd::kSourceOn : cmd::kSourceOff), codes().mcuFail);

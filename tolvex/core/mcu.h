@@ -16,29 +16,29 @@ inline constexpr std::uint8_t kPing = 'p';
 inline constexpr std::uint8_t kVersion = 'V';
 inline constexpr std::uint8_t kQuickCheck = 0x03;
 inline constexpr std::uint8_t kRecover = 0x04;
-inline constexpr std::uint8_t kConfig = 'Y';        // 32-bit word as 8 hex digits
-inline constexpr std::uint8_t kSelectConfig = 'Z';  // raw configuration number 5..24
-inline constexpr std::uint8_t kAdMode = 'I';        // 2 hex digits
-inline constexpr std::uint8_t kInput = 'o';         // raw '0'..'7'
-inline constexpr std::uint8_t kHiLo = 'k';          // raw 'H' / 'L'
-inline constexpr std::uint8_t kGainStep = 'n';      // raw '0'..'3'
-inline constexpr std::uint8_t kGain = 'G';          // raw byte
-inline constexpr std::uint8_t kCounterStart = 'P';  // answers two bytes
+inline constexpr std::uint8_t kConfig = 'Y';       // 32-bit word as 8 hex digits
+inline constexpr std::uint8_t kSelectConfig = 'Z'; // raw configuration number 5..24
+inline constexpr std::uint8_t kAdMode = 'I';       // 2 hex digits
+inline constexpr std::uint8_t kInput = 'o';        // raw '0'..'7'
+inline constexpr std::uint8_t kHiLo = 'k';         // raw 'H' / 'L'
+inline constexpr std::uint8_t kGainStep = 'n';     // raw '0'..'3'
+inline constexpr std::uint8_t kGain = 'G';         // raw byte
+inline constexpr std::uint8_t kCounterStart = 'P'; // answers two bytes
 inline constexpr std::uint8_t kClearBuffer = ',';
-inline constexpr std::uint8_t kSourceOn = 's';      // internal source
+inline constexpr std::uint8_t kSourceOn = 's'; // internal source
 inline constexpr std::uint8_t kSourceOff = 'x';
-inline constexpr std::uint8_t kPageWrite = '+';     // page as 2 hex digits
-inline constexpr std::uint8_t kPageRead = '-';      // page as 2 hex digits
-inline constexpr std::uint8_t kBufferWrite = '[';   // bank, offset, value as 2 hex digits each
-inline constexpr std::uint8_t kBufferRead = ']';    // bank, offset; answers value, value & 0x7F
-inline constexpr std::uint8_t kFastEcho = 'l';      // word as 4 hex digits, answered on the fast channel
+inline constexpr std::uint8_t kPageWrite = '+';   // page as 2 hex digits
+inline constexpr std::uint8_t kPageRead = '-';    // page as 2 hex digits
+inline constexpr std::uint8_t kBufferWrite = '['; // bank, offset, value as 2 hex digits each
+inline constexpr std::uint8_t kBufferRead = ']';  // bank, offset; answers value, value & 0x7F
+inline constexpr std::uint8_t kFastEcho = 'l';    // word as 4 hex digits, answered on the fast channel
 inline constexpr std::uint8_t kFastEnter = '!';
 inline constexpr std::uint8_t kFastEnterShort = '~'; // at aperture code 30
-inline constexpr std::uint8_t kFastLeave = 0x00;    // answers 0x90, 0x00
-inline constexpr std::uint8_t kFastAbandon = '0';   // answers two bytes
-inline constexpr std::uint8_t kCounterRange = 'c';  // ours: raw '0'..'7'
-inline constexpr std::uint8_t kDcSource = 'D';      // ours: raw '0' off / '1' on
-inline constexpr std::uint8_t kSourceLevel = 'L';   // ours: signed 16-bit DAC code as 4 hex digits
+inline constexpr std::uint8_t kFastLeave = 0x00;     // answers 0x90, 0x00
+inline constexpr std::uint8_t kFastAbandon = '0';    // answers two bytes
+inline constexpr std::uint8_t kCounterRange = 'c';   // ours: raw '0'..'7'
+inline constexpr std::uint8_t kDcSource = 'D';       // ours: raw '0' off / '1' on
+inline constexpr std::uint8_t kSourceLevel = 'L';    // ours: signed 16-bit DAC code as 4 hex digits
 } // namespace cmd
 
 // One exchange: leaves fast mode, sends the command, its raw parameter bytes, then the hex-sent ones.
@@ -67,12 +67,12 @@ int mcuClearBuffer(int nDmm);                   // ',': 0 or codes.mcuFail
 int mcuInternalSource(int nDmm, bool on);       // 's' / 'x'
 int mcuSetCounterRange(int nDmm, int range);    // 0..7, else paramError
 int mcuDcSource(int nDmm, bool on);
-int mcuSetSourceLevel(int nDmm, double volts);  // DAC code = volts / 10 V full scale * 32767
+int mcuSetSourceLevel(int nDmm, double volts); // DAC code = volts / 10 V full scale * 32767
 
 // EEPROM page buffer and pages (pages 0..255, banks 0..3, offsets and values 0..255; anything else
 // returns codes.paramError before a byte is sent).
-int mcuPageRead(int nDmm, int page);            // '-': EEPROM page -> page buffer; 0 or codes.hwError
-int mcuPageWrite(int nDmm, int page);           // '+': page buffer -> EEPROM page; 0 or codes.hwError
+int mcuPageRead(int nDmm, int page);  // '-': EEPROM page -> page buffer; 0 or codes.hwError
+int mcuPageWrite(int nDmm, int page); // '+': page buffer -> EEPROM page; 0 or codes.hwError
 int mcuBufferWrite(int nDmm, int bank, int offset, int value); // '[': 0 or codes.mcuFail
 int mcuBufferRead(int nDmm, int bank, int offset);             // ']': the byte, or codes.hwError
 

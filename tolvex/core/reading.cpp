@@ -47,9 +47,14 @@ int asFailure(int status) {
 // Sends a reader command and receives its answer; a garbled answer is drained so that its rest
 // cannot be taken for the next one.
 int exchange(int nDmm, std::uint8_t command, std::uint8_t* answer, int n) {
-    const int rc = mcuCommand(nDmm, command);
-    if (rc < 0) return rc;
-    return mcuReceiveN(nDmm, answer, n);
+    MeasureState& s = measureState(nDmm);
+    // What is left of an answer that came too late must not be taken for this one.
+    if (s.staleAnswer) flushReceive(nDmm);
+    s.staleAnswer = false;
+    int rc = mcuCommand(nDmm, command);
+    if (rc == 0) rc = mcuReceiveN(nDmm, answer, n);
+    if (rc < 0) s.staleAnswer = true;
+    return rc;
 }
 
 // Slow conversion before the zero value is taken off.

@@ -13,7 +13,9 @@ namespace tolcore {
 
 namespace {
 
-const Codes& codes() { return family().codes; }
+const Codes& codes() {
+    return family().codes;
+}
 
 // Sends each byte and expects it back: 0, a send error (sendFailed set), the receive error, or the
 // wrong byte's value. A wrong 0 would read as success, so it counts as a hardware error.

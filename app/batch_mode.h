@@ -1,0 +1,50 @@
+// The command line and the headless batch mode: select the DMM and module, check tests, press
+// RUN, print the results window, answer popups by rules, and exit with the run's verdict.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::string screenshot;
+    std::string testlist;
+    std::string bench;
+    std::string dmm;
+    std::string module;
+    std::vector<std::pair<std::string, std::string>> answers; // title part, button
+    std::vector<std::string> run;                             // names, or {"all"}
+    int loop = 0;                                             // passes in loop mode, 0 = no loop
+    bool continuous = false;
+    bool pause_on_fail = false;
+    bool stop_on_fail = false;
+    bool stop_on_error = false;
+    std::string log;
+    bool append = false;
+    std::string console;
+};
+
+// Exit codes of batch mode.
+enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2 };
+
+const char* usage_text();
+// Parses argv[1..]; nullopt with *error set on an unknown option, a missing or bad value, or
+// options that do not go together.
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error);
+
+// --dmm and --module act as the Resources menu does; the module that owns that menu registers
+// the selector for its option ("dmm" or "module") with a static BatchSelectorRegistration.
+// A selector returns "" or the reason it refuses the value.
+using BatchSelector = std::string (*)(const std::string& value);
+struct BatchSelectorRegistration {
+    BatchSelectorRegistration(const char* option, BatchSelector selector);
+};
+BatchSelector find_batch_selector(std::string_view option);
+
+// Runs the batch (the run-time is started here, headless). Returns a BatchExit code.
+int run_batch(const CommandLine& cmd, const std::string& program_path, int argc, char** argv);

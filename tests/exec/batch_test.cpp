@@ -1,0 +1,170 @@
+// The command line and headless batch mode: options, exit codes, popups and output.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "batch_mode.h"
+#include "exec_fixture.h"
+#include "ruv_sup.h"
+
+namespace {
+
+struct BadLine {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLine, IsRefusedWithAReason) {
+    std::string error;
+    EXPECT_FALSE(parse_command_line(GetParam().args, &error).has_value());
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
+                         ::testing::Values(BadLine{{"--frobnicate"}, "unknown option \"--frobnicate\""},
+                                           BadLine{{"--headless", "--run"}, "--run needs a value"},
+                                           BadLine{{"--headless", "--log", ""}, "--log needs a value"},
+                                           BadLine{{"--headless", "--loop", "0"}, "1 or more"},
+                                           BadLine{{"--headless", "--loop", "3x"}, "1 or more"},
+                                           BadLine{{"--headless", "--loop", "2", "--continuous"},
+                                                   "exclude each other"},
+                                           BadLine{{"--run", "all"}, "need --headless"},
+                                           BadLine{{"--headless", "--answer", "no-equals"}, "TITLE=BUTTON"},
+                                           BadLine{{"--headless", "--run", "all,A"}, "--run all"},
+                                           BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}));
+
+TEST(CommandLine, FullBatchLineIsTakenApart) {
+    std::string error;
+    const auto cmd =
+        parse_command_line({"--headless", "--testlist", "l.ruv", "--bench", "demo", "--answer", "FAIL=no",
+                            "--answer", "Resource=text:GPIB::3", "--run", "A,B", "--loop", "4",
+                            "--stop-on-fail", "--log", "x.log", "--append", "--console", "c.txt"},
+                           &error);
+    ASSERT_TRUE(cmd.has_value()) << error;
+    EXPECT_EQ(cmd->run, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(cmd->answers[1], (std::pair<std::string, std::string>{"Resource", "text:GPIB::3"}));
+    EXPECT_EQ(cmd->loop, 4);
+    EXPECT_TRUE(cmd->stop_on_fail && cmd->append && !cmd->stop_on_error);
+    EXPECT_EQ(cmd->console, "c.txt");
+}
+
+// In-process batch runs against the test steps.
+class Batch : public ExecFixture {
+protected:
+    int exit_code = -1;
+    std::string out, err;
+
+    void batch(const std::string& list, std::vector<std::string> args) {
+        write_file("list.ruv", list);
+        args.insert(args.begin(), {"--headless", "--testlist", (dir / "list.ruv").string()});
+        std::string error;
+        const auto cmd = parse_command_line(args, &error);
+        ASSERT_TRUE(cmd.has_value()) << error;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        exit_code = run_batch(*cmd, (dir / "qv-rlx").string(), 0, nullptr);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+};
+
+struct ExitCase {
+    const char* run;
+    int exit_code;
+};
+
+class BatchExit : public Batch, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(BatchExit, ReflectsTheWorstResult) {
+    batch("P t_pass\nF t_fail\nE t_error\nQ t_pass\n", {"--run", GetParam().run});
+    EXPECT_EQ(exit_code, GetParam().exit_code) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchExit,
+                         ::testing::Values(ExitCase{"P", 0}, ExitCase{"P,Q", 0}, ExitCase{"P,F", 1},
+                                           ExitCase{"F,E", 2}, ExitCase{"all", 2}, ExitCase{"Nope", 2}));
+
+TEST_F(Batch, ResultsGoToStandardOutputAndPopupsAreAnsweredByRule) {
+    script_step = [] {
+        ReturnMessage("measured K1\n");
+        const int yes = ConfirmPopup("Adapter question", "is the adapter\nconnected?");
+        MessagePopup("Unruled", "nobody answers this");
+        return yes ? 1 : 0;
+    };
+    batch("S t_script\n", {"--run", "S", "--answer", "Adapter=yes"});
+    EXPECT_EQ(exit_code, 0) << err;
+    EXPECT_NE(out.find("measured K1\n"), std::string::npos);
+    EXPECT_NE(err.find("[popup] Adapter question | is the adapter\\nconnected? -> yes\n"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[popup] Unruled | nobody answers this -> "), std::string::npos) << err;
+}
+
+TEST_F(Batch, LoopAndLogOptionsActAsThePanelDoes) {
+    int calls = 0;
+    script_step = [&] { return ++calls ? 1 : 0; };
+    batch("S t_script\n",
+          {"--run", "S", "--loop", "3", "--log", (dir / "b.log").string(), "--stop-on-error"});
+    EXPECT_EQ(exit_code, 0) << err;
+    EXPECT_EQ(calls, 3);
+    EXPECT_NE(read_file(dir / "b.log").find("PARAMETER SETTINGS SUMMARY"), std::string::npos);
+}
+
+TEST_F(Batch, NothingToRunIsAnError) {
+    batch("P t_pass\n", {});
+    EXPECT_EQ(exit_code, 2);
+    EXPECT_NE(err.find("nothing to run"), std::string::npos);
+}
+
+TEST_F(Batch, SelectionOptionsWithoutTheirMenuAreRefused) {
+    if (find_batch_selector("module")) GTEST_SKIP() << "the module selection is part of this build";
+    batch("P t_pass\n", {"--module", "KM-247", "--run", "P"});
+    EXPECT_EQ(exit_code, 2);
+    EXPECT_NE(err.find("--module is not available in this build"), std::string::npos) << err;
+}
+
+// The real program.
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome run_program(const std::string& args) {
+    const auto base = std::filesystem::temp_directory_path() / ("qvrlx-bin-" + std::to_string(getpid()));
+    const std::string command =
+        std::string(QVRLX_BIN) + " " + args + " >" + base.string() + ".out 2>" + base.string() + ".err";
+    const int raw = std::system(command.c_str());
+    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
+    o.out = read_file(base.string() + ".out");
+    o.err = read_file(base.string() + ".err");
+    std::filesystem::remove(base.string() + ".out");
+    std::filesystem::remove(base.string() + ".err");
+    return o;
+}
+
+TEST(Program, UnknownOptionGivesUsageAndTwo) {
+    const Outcome o = run_program("--headless --no-such-option");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("unknown option \"--no-such-option\""), std::string::npos);
+    EXPECT_NE(o.err.find("usage: qv-rlx"), std::string::npos);
+}
+
+TEST(Program, VersionAndHelp) {
+    Outcome o = run_program("--version");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "qv-rlx QV-RLX   Rev 2.4.2\n");
+    o = run_program("--help");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("--headless"), std::string::npos);
+}
+
+TEST(Program, MissingTestListIsReportedAndGivesTwo) {
+    const Outcome o = run_program("--headless --testlist /nonexistent/list.ruv --run all");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("[popup] QV-RLX Engine Error | ERROR: Cannot find the .RUV file:"),
+              std::string::npos)
+        << o.err;
+}
+
+} // namespace
