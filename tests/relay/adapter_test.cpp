@@ -25,6 +25,7 @@ protected:
     // measured by DMM kind `kind` whose readings the test gives.
     void with(int entry, int kind, double reading) {
         start_bare();
+        module_list();
         usedRLXmodule = entry;
         isKORA = 0, isRcard = 0, isTRIBUTARY = std::string(RLXmodules[entry].kind) == "Tributary";
         selectedDMM = kind;
@@ -128,7 +129,7 @@ TEST_F(Adapter, AdapterCheckStepNeedsInitialisedInstruments) {
 }
 
 TEST_F(RelayBench, AdapterCheckOnTheBenchPassesTheRightAdapter) {
-    open("KM-247-2-x8", R"("daughter_cards": 3)");
+    ASSERT_NO_FATAL_FAILURE(open("KM-247-2-x8", R"("daughter_cards": 3)"));
     EXPECT_EQ(step("adapter_check"), 1);
     EXPECT_NE(results().find("Adapter Resistor Check\nPASS\n"), std::string::npos);
 }

@@ -47,7 +47,7 @@ std::vector<std::string> popup_texts() {
 }
 
 TEST_F(RelayBench, SinglePanelAsksAgainForEveryEntryOutOfRange) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     ui_headless::AddPopupRule("error in data entry", "ok");
     answer_panel({{1, 23, 1, 1}, {1, 5, 4, 1}, {1, 5, 0, 1}, {1, 5, 1, 2}, {9, 5, 1, 1}, {8, 5, 3, 1}});
     EXPECT_EQ(step("scan_single"), 1);
@@ -69,14 +69,14 @@ TEST_F(RelayBench, SinglePanelAsksAgainForEveryEntryOutOfRange) {
 }
 
 TEST_F(RelayBench, SinglePanelCancelEndsTheStepWithoutMovingARelay) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     answer_panel({{1, 5, 1, 1, false}});
     EXPECT_EQ(step("scan_single"), 2);
     EXPECT_EQ(results(), "");
 }
 
 TEST_F(RelayBench, SinglePanelNobodyAnswersEndsTheStepInsteadOfHanging) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     EXPECT_EQ(step("scan_single"), 2);
     int visible = 1;
     GetPanelAttribute(UI_Popup_Handle, ATTR_VISIBLE, &visible);
@@ -84,7 +84,7 @@ TEST_F(RelayBench, SinglePanelNobodyAnswersEndsTheStepInsteadOfHanging) {
 }
 
 TEST_F(RelayBench, CardCountThatDisagreesWithTheSizesIsRefused) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     ui_headless::AddPopupRule("error daughtercard", "ok");
     MAX_DC = 5; // sizes claim more cards than the module reports
     EXPECT_EQ(step("scan_DC4"), 2);
@@ -111,7 +111,7 @@ class StopDuringPopup : public RelayBench, public ::testing::WithParamInterface<
 
 TEST_P(StopDuringPopup, EndsTheScanAtTheNextCheck) {
     const StopCase& c = GetParam();
-    open(kKora, std::string(kThreeCards) + c.faults, c.dmm);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, std::string(kThreeCards) + c.faults, c.dmm));
     ui_headless::AddPopupRule(c.popupTitle, c.answer);
     PauseOnFail = c.pauseOnFail;
     set_check(IVPUI_ASKFORADAPTER, c.askForAdapter);
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayBench, StopWhileTheSinglePanelWaitsEndsTheStep) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     ui_headless::SetProcessEventsHook([] {
         int visible = 0;
         GetPanelAttribute(UI_Popup_Handle, ATTR_VISIBLE, &visible);

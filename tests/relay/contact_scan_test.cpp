@@ -26,7 +26,7 @@ std::string low_limit_after(const std::string& text, const std::string& step) {
 }
 
 TEST_F(RelayBench, ColumnTwoOfARowPairMeasuresNothing) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     ASSERT_EQ(contact_test(1, 1, 1, 1), 1);
     ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
     const int before = flags(1, 1, 2);
@@ -36,7 +36,7 @@ TEST_F(RelayBench, ColumnTwoOfARowPairMeasuresNothing) {
 }
 
 TEST_F(RelayBench, FirstColumnRoutesTheDmmAndLaterColumnsUseIt) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     ASSERT_EQ(contact_test(1, 3, 1, 1), 1);
     ASSERT_EQ(contact_test(1, 3, 4, 1), 1);
     const std::string text = results();
@@ -53,7 +53,7 @@ TEST_F(RelayBench, FirstColumnRoutesTheDmmAndLaterColumnsUseIt) {
 }
 
 TEST_F(RelayBench, SingleColumnModePairsTheLastRowWithRowOne) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     EXPECT_EQ(contact_test(1, 8, 5, 1 | 8), 1);
     const std::string text = results();
     EXPECT_NE(text.find("connect DMM DC1  8-1:1-2  (Xoffset:1)"), std::string::npos) << text;
@@ -63,7 +63,7 @@ TEST_F(RelayBench, SingleColumnModePairsTheLastRowWithRowOne) {
 }
 
 TEST_F(RelayBench, SimulatedDmmNeverAbortsTheRoute) {
-    open(kKora, kThreeCards, "simulate");
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards, "simulate"));
     const int r = step("scan_DC1");
     EXPECT_NE(r, 2);
     EXPECT_EQ(results().find("no connection to DMM possible"), std::string::npos);
@@ -72,7 +72,8 @@ TEST_F(RelayBench, SimulatedDmmNeverAbortsTheRoute) {
 
 TEST_F(RelayBench, NoRouteAbortsTheScanWithTwo) {
     // Row 1 cannot reach column 1: its DMM connection fails #1/#2 and the scan ends.
-    open(kKora, std::string(kThreeCards) + R"(, "faults": [)" + crosspoint_fault("open", 1, 1, 1) + "]");
+    ASSERT_NO_FATAL_FAILURE(
+        open(kKora, std::string(kThreeCards) + R"(, "faults": [)" + crosspoint_fault("open", 1, 1, 1) + "]"));
     ui_headless::AddPopupRule("FAIL detected", "ok");
     EXPECT_EQ(step("scan_DC1"), 2);
     const std::string text = results();
@@ -84,7 +85,8 @@ TEST_F(RelayBench, NoRouteAbortsTheScanWithTwo) {
 }
 
 TEST_F(RelayBench, StopOnFailEndsRightAfterTheFailedOpenCheck) {
-    open(kKora, std::string(kThreeCards) + R"(, "faults": [)" + crosspoint_fault("welded", 1, 3, 5) + "]");
+    ASSERT_NO_FATAL_FAILURE(open(kKora, std::string(kThreeCards) + R"(, "faults": [)" +
+                                            crosspoint_fault("welded", 1, 3, 5) + "]"));
     SOF = 1;
     EXPECT_EQ(step("scan_DC1"), 0);
     const std::string text = results();
@@ -99,7 +101,7 @@ TEST_F(RelayBench, StopOnFailEndsRightAfterTheFailedOpenCheck) {
 }
 
 TEST_F(RelayBench, OnePoleCardOneUsesTwiceTheIsolationLimitExceptOnTheLastTwoRows) {
-    open("KM-247-1-x8", kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open("KM-247-1-x8", kThreeCards));
     EXPECT_EQ(step("scan_DC1"), 1);
     const std::string text = results();
     for (int y0 : {1, 3, 5})
@@ -115,14 +117,14 @@ TEST_F(RelayBench, OnePoleCardOneUsesTwiceTheIsolationLimitExceptOnTheLastTwoRow
 }
 
 TEST_F(RelayBench, TwoPoleModuleUsesTheIsolationLimitOnEveryRow) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     EXPECT_EQ(contact_test(1, 1, 1, 1), 1);
     EXPECT_EQ(contact_test(1, 1, 3, 1), 1);
     EXPECT_EQ(low_limit_after(results(), "OPEN 1st contact DC1  1-(3):2-3  (Xoffset:3)"), "97.00");
 }
 
 TEST_F(RelayBench, SingleCardStepsDrawOnlyTheirCardsButSummariseAll) {
-    open(kKora, kThreeCards);
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     EXPECT_EQ(step("scan_DC3"), 1);
     EXPECT_EQ(step("scan_DC3"), 1);
     EXPECT_EQ(disp_mode, 4);
@@ -140,13 +142,13 @@ TEST_F(RelayBench, SingleCardStepsDrawOnlyTheirCardsButSummariseAll) {
 }
 
 TEST_F(RelayBench, MultiplexerWithTwoBanksHasNothingPastBankTwo) {
-    open("KM-848-1-D/16/2");
+    ASSERT_NO_FATAL_FAILURE(open("KM-848-1-D/16/2"));
     EXPECT_EQ(step("scan_mux_bank3tobankn"), 1);
     EXPECT_EQ(results(), "");
 }
 
 TEST_F(RelayBench, WrongModuleKindIsRefusedBeforeAnyRelayMoves) {
-    open("KM-821-2-x4");
+    ASSERT_NO_FATAL_FAILURE(open("KM-821-2-x4"));
     ui_headless::AddPopupRule("error in function call", "ok");
     EXPECT_EQ(step("scan_all"), 2);
     EXPECT_EQ(step("scan_DC1"), 2);

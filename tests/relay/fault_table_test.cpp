@@ -17,8 +17,7 @@ constexpr const char* kResource = "PXI1::11::INSTR";
 
 struct Model {
     const char* code;
-    const char* extra;                // bench JSON members (daughter cards)
-    std::vector<const char*> answers; // the variant questions of the module menu
+    const char* extra; // bench JSON members (daughter cards)
     std::vector<const char*> steps;
 };
 
@@ -35,53 +34,31 @@ std::vector<Model> sound_models() {
     const std::vector<const char*> kora992 = {"adapter_check", "scan_DC1", "scan_DC2", "display_matrix"};
     const char* dc2 = R"("daughter_cards": 2)";
     return {
-        {"KM-777-1-x4", "", {}, matrix2},
-        {"KM-777-2-x4", "", {}, matrix2},
-        {"KM-821-1-x4", "", {}, matrix1},
-        {"KM-821-2-x4", "", {}, matrix1},
-        {"KM-966-1-x4", "", {}, matrix1},
-        {"KM-578-1-x8", "", {}, matrix2},
-        {"KM-957-2-x4", "", {}, matrix1},
-        {"KM-957-1-x4", "", {}, matrix1},
-        {"KM-964-1-x8", "", {}, matrix1},
-        {"KM-345A-1-x4", "", {"yes"}, matrix1},
-        {"KM-712A-1-x4", "", {"yes"}, matrix2},
-        {"KM-829-1-x8", "", {}, matrix1},
-        {"KM-557-1-x4", "", {}, matrix1},
-        {"KM-707-1-x16", "", {}, matrix1},
-        {"KM-399-1-x4", "", {}, matrix1},
-        {"KM-683-1-x4", "", {}, matrix1},
-        {"KM-398-1-M-x8", dc2, {}, kora},
-        {"KM-398-1-x4", dc2, {}, kora},
-        {"KM-398-1-x8", dc2, {}, kora},
-        {"KM-398-1-x16", dc2, {}, kora},
-        {"KM-359-1-x8", dc2, {}, kora},
-        {"KM-359-2-x8", dc2, {}, kora},
-        {"KM-247-1-x4", dc2, {}, kora},
-        {"KM-247-1-x8", dc2, {}, kora},
-        {"KM-247-1-x16", dc2, {}, kora},
-        {"KM-247-2-x4", dc2, {}, kora},
-        {"KM-247-2-x8", dc2, {}, kora},
-        {"KM-474-1-x8", dc2, {}, kora},
-        {"KM-328-1-x8", dc2, {}, kora},
-        {"KM-992-1-x4", dc2, {}, kora992},
-        {"KM-621-1-10/8/2", "", {"yes"}, mux},
-        {"KM-621-1-20/4/2", "", {"no", "yes"}, mux},
-        {"KM-848-1-D/16/2", "", {}, mux},
-        {"KM-101-1", "", {}, mux1},
-        {"KM-802-1", "", {}, mux1},
-        {"KM-996A-1-99/2", "", {"yes"}, mux1},
-        {"KM-996A-1-198/1", "", {"yes"}, mux1},
+        {"KM-777-1-x4", "", matrix2},  {"KM-777-2-x4", "", matrix2},  {"KM-821-1-x4", "", matrix1},
+        {"KM-821-2-x4", "", matrix1},  {"KM-966-1-x4", "", matrix1},  {"KM-578-1-x8", "", matrix2},
+        {"KM-957-2-x4", "", matrix1},  {"KM-957-1-x4", "", matrix1},  {"KM-964-1-x8", "", matrix1},
+        {"KM-345A-1-x4", "", matrix1}, {"KM-712A-1-x4", "", matrix2}, {"KM-829-1-x8", "", matrix1},
+        {"KM-557-1-x4", "", matrix1},  {"KM-707-1-x16", "", matrix1}, {"KM-399-1-x4", "", matrix1},
+        {"KM-683-1-x4", "", matrix1},  {"KM-398-1-M-x8", dc2, kora},  {"KM-398-1-x4", dc2, kora},
+        {"KM-398-1-x8", dc2, kora},    {"KM-398-1-x16", dc2, kora},   {"KM-359-1-x8", dc2, kora},
+        {"KM-359-2-x8", dc2, kora},    {"KM-247-1-x4", dc2, kora},    {"KM-247-1-x8", dc2, kora},
+        {"KM-247-1-x16", dc2, kora},   {"KM-247-2-x4", dc2, kora},    {"KM-247-2-x8", dc2, kora},
+        {"KM-474-1-x8", dc2, kora},    {"KM-328-1-x8", dc2, kora},    {"KM-992-1-x4", dc2, kora992},
+        {"KM-621-1-10/8/2", "", mux},  {"KM-621-1-20/4/2", "", mux},  {"KM-848-1-D/16/2", "", mux},
+        {"KM-101-1", "", mux1},        {"KM-802-1", "", mux1},        {"KM-996A-1-99/2", "", mux1},
+        {"KM-996A-1-198/1", "", mux1},
     };
+}
+
+void PrintTo(const Model& m, std::ostream* os) {
+    *os << m.code;
 }
 
 class SoundModule : public RelayBench, public ::testing::WithParamInterface<Model> {};
 
 TEST_P(SoundModule, PassesEveryApplicableStep) {
     const Model& m = GetParam();
-    for (const char* a : m.answers)
-        ui_headless::QueuePopupAnswer(a);
-    open(m.code, m.extra);
+    ASSERT_NO_FATAL_FAILURE(open(m.code, m.extra));
     ui_headless::AddPopupRule("verify selftest adapter", "yes");
     for (const char* s : m.steps)
         EXPECT_EQ(step(s), 1) << m.code << " " << s << "\n" << results().substr(0, 4000);
@@ -230,11 +207,15 @@ std::vector<FaultCase> fault_cases() {
     };
 }
 
+void PrintTo(const FaultCase& f, std::ostream* os) {
+    *os << f.name;
+}
+
 class InjectedFault : public RelayBench, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(InjectedFault, IsCaughtFlaggedDrawnAndListed) {
     const FaultCase& f = GetParam();
-    open(f.model, f.extra);
+    ASSERT_NO_FATAL_FAILURE(open(f.model, f.extra));
     EXPECT_EQ(step(f.step), 0);
     const std::string text = results();
     const std::string failed = std::string(f.failText) + "\n********** FAIL **********\n";
@@ -251,7 +232,7 @@ TEST_P(InjectedFault, IsCaughtFlaggedDrawnAndListed) {
     // Every faulty relay carries the fail marker in the picture.
     const std::string picture = console();
     for (const std::string& line : f.summary) {
-        const int k = std::stoi(line.substr(line.find('K') + 1));
+        const int k = std::stoi(line.substr(line.rfind('K') + 1));
         EXPECT_NE(picture.find(fmt::format("*K{:03}", k)), std::string::npos) << line;
     }
 }

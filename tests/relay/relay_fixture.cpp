@@ -63,12 +63,15 @@ void RelayBench::open(const std::string& model, const std::string& extra, const 
     setenv("QVRLX_BENCH", (dir / "bench.json").c_str(), 1);
     ASSERT_EQ(qvbench::load((dir / "bench.json").string()), "");
     start_bare();
-    // The variant questions of the module menu: the bench models are the plain versions.
-    ui_headless::AddPopupRule(" selection", "no");
     ASSERT_EQ(select_dmm_by_name(dmm), "");
-    ASSERT_EQ(select_module_by_text(model), "");
+    // The module as the Resources menu leaves it chosen: its model text and resource.
+    SetCtrlVal(UI_Handle, IVPUI_SEL_KORA, model.c_str());
+    SetCtrlVal(UI_Handle, IVPUI_RSC_KORA, "PXI1::11::INSTR");
     ui_headless::AddPopupRule("Init", "ok");
-    ASSERT_EQ(init_instruments(), 1) << results();
+    ASSERT_EQ(init_instruments(), 1) << results()
+                                     << (ui_headless::PopupLog().empty()
+                                             ? ""
+                                             : ui_headless::PopupLog().back().text);
     ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
 }
 
