@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -99,6 +101,35 @@ int verdict_of_last_run() {
     if (!LastRun.started || LastRun.passed + LastRun.failed + LastRun.errors == 0) return BATCH_ERROR;
     if (LastRun.errors) return BATCH_ERROR;
     return LastRun.failed ? BATCH_FAILED : BATCH_ALL_PASSED;
+}
+
+// Ctrl-C or a TERM signal presses STOP: the run ends after the current step with its trailer
+// written and the log closed; a second signal ends the process at once.
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) {
+    stop_requested = 1;
+}
+
+void install_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    ui_headless::SetProcessEventsHook([] {
+        if (!stop_requested) return;
+        stop_requested = 0;
+        std::fprintf(stderr, "qv-rlx: stop requested, the run ends after the current step\n");
+        RUV_Stop(UI_Handle, IVPUI_STOPBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    });
+}
+
+void remove_stop_signals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    ui_headless::SetProcessEventsHook(nullptr);
+    stop_requested = 0;
 }
 
 struct FileCloser {
@@ -205,6 +236,10 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         *error = "--screenshot renders the window and does not go with --headless";
         return std::nullopt;
     }
+    if (!cmd.bench.empty() && cmd.bench != "demo" && !std::filesystem::is_regular_file(cmd.bench)) {
+        *error = fmt::format("the bench file \"{}\" cannot be found", cmd.bench);
+        return std::nullopt;
+    }
     if (std::count(cmd.run.begin(), cmd.run.end(), "all") && cmd.run.size() > 1) {
         *error = "--run all does not go with test names";
         return std::nullopt;
@@ -261,8 +296,10 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
     } else if (cmd.run.empty()) {
         std::fprintf(stderr, "qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
     } else {
+        install_stop_signals();
         ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
         ProcessSystemEvents();
+        remove_stop_signals();
         exit_code = verdict_of_last_run();
     }
     std::fflush(stdout);

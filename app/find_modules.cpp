@@ -4,6 +4,11 @@
 
 #include "init_matrix.h"
 #include "module_list.h"
+#include "ruv_eng.h"
+#include "ruv_sup.h"
+#include "ruv_ui.h"
+#include "step_registry.h"
+#include "ui/ui.h"
 
 int qvsw_handle = 0;
 int qvsw_initialized = 0;
@@ -103,7 +108,14 @@ std::string select_module_variant(const std::string& model, const ConfirmFn& con
 }
 
 std::string label_resource(const std::string& label) {
-    auto at = label.find_first_of("PXI");
+    // The resource follows the serial number; a serial number holding a P, X or I must not cut
+    // it short, so the search starts after the "S/N:" field when the item text has one.
+    std::size_t start = 0;
+    if (auto sn = label.find("S/N:"); sn != std::string::npos) {
+        auto gap = label.find("     ", sn);
+        start = gap == std::string::npos ? sn : gap;
+    }
+    auto at = label.find_first_of("PXI", start);
     return at == std::string::npos ? std::string() : label.substr(at);
 }
 
@@ -146,3 +158,46 @@ int check_module_channels(const char* selectedModel, int entry) {
         entry = find_module_entry(selectedModel, entry + 1);
     return entry;
 }
+
+unsigned int Find_QVSW_Modules() {
+    UIpopup("detecting PXI modules...", 1);
+    std::vector<std::string> skipped;
+    std::vector<FoundModule> found = discover_qvsw_modules(&skipped);
+    for (const auto& line : skipped)
+        ReturnMessage(line + "\n");
+    if (!found.empty() && UI_MenuBarHandle > 0) {
+        // Each item goes before the one added just before it: the menu lists the modules in
+        // the reverse order of discovery.
+        int before = -1;
+        for (const auto& module : found) {
+            int item = NewMenuItem(UI_MenuBarHandle, RUV_MENU_RESOURCES_SEL_SWITCH_SUBMENU,
+                                   module.label.c_str(), before, IVPMENU_SWRSC);
+            if (item > 0) before = item;
+        }
+        DiscardMenuItem(UI_MenuBarHandle, RUV_MENU_RESOURCES_SEL_SWITCH_NONE);
+    }
+    UIpopup("", 0);
+    return static_cast<unsigned int>(found.size());
+}
+
+void IVPMENU_SWRSC(int menuBar, int menuItem, void*, int) {
+    std::string label;
+    GetMenuBarAttribute(menuBar, menuItem, ATTR_LABEL_TEXT, &label);
+    std::string model = select_module_variant(label.substr(0, label.find(' ')),
+                                              [](const std::string& title, const std::string& text) {
+                                                  return ConfirmPopup(title.c_str(), text.c_str());
+                                              });
+    SetCtrlVal(UI_Handle, IVPUI_SEL_KORA, model);
+    SetCtrlVal(UI_Handle, IVPUI_RSC_KORA, label_resource(label));
+    if (qvsw_initialized) {
+        qvsw_status = qvsw_reset(qvsw_handle);
+        qvsw_status = qvsw_close(qvsw_handle);
+        qvsw_initialized = 0;
+    }
+}
+REGISTER_MENU_CALLBACK(IVPMENU_SWRSC);
+
+namespace {
+const StartupHookRegistration find_modules_at_startup{STARTUP_FIND_MODULES, "Find_QVSW_Modules",
+                                                      [] { Find_QVSW_Modules(); }};
+} // namespace

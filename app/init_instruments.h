@@ -4,5 +4,5 @@
 
 int init_instruments();
 
-// Name of a sub-unit type code as the start-up lists it ("Standard Matrix", ...).
-const char* subunit_type_name(int type);
+// Set by the start-up; the result reporter may read it.
+extern int SST;

@@ -8,6 +8,7 @@
 #include "find_modules.h"
 #include "module_list.h"
 #include "qvsw/qvsw.h"
+#include "ruv_ui.h"
 #include "step_registry.h"
 #include "ui/ui.h"
 
@@ -408,10 +409,9 @@ int read_module_sizes(int handle, std::string* subunitText, std::string* koraLin
 
 int is_KORA(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    constexpr int kDcCountControl = 26; // SEL_DC of the main panel
     int checked = 0;
     GetCtrlVal(panel, control, &checked);
-    SetCtrlAttribute(panel, kDcCountControl, ATTR_DIMMED, checked ? 0 : 1);
+    SetCtrlAttribute(panel, IVPUI_SEL_DC, ATTR_DIMMED, checked ? 0 : 1);
     return 0;
 }
 REGISTER_CTRL_CALLBACK(is_KORA);

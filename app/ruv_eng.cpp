@@ -35,6 +35,7 @@ int UpdateTestlist = 0;
 int IndicatorColour = 0;
 int PARAMACTIVE = 0;
 std::string ProgramDirectory;
+std::string TestListPath;
 
 namespace {
 
@@ -175,6 +176,7 @@ int ruv_startup(const RuvLaunch& launch) {
     ProgramDirectory = program_dir.empty() ? std::string("./") : program_dir.string() + "/";
 
     const std::string list_path = launch.testlist_path.empty() ? base + ".ruv" : launch.testlist_path;
+    TestListPath = list_path;
     std::ifstream in(list_path, std::ios::binary);
     if (!in || std::filesystem::is_directory(list_path, ec)) {
         Beep();
@@ -264,6 +266,23 @@ int RUV_ProcSys(int, int, int event, void*, int, int) {
     return 0;
 }
 REGISTER_CTRL_CALLBACK(RUV_ProcSys);
+
+// The windows' close boxes: the main window ends the program as EXIT does (not during a run);
+// the parameter panel closes without taking its values, as the operator expects of a close box.
+int RUV_PanelClose(int panel, int event, void*, int, int) {
+    if (event != EVENT_CLOSE) return 0;
+    if (panel == UI_Param_Handle) {
+        HidePanel(panel);
+        PARAMACTIVE = 0;
+    } else if (panel == UI_Master_Handle || panel == UI_Handle) {
+        RUV_Finish(UI_Handle, IVPUI_EXITBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    }
+    return 0;
+}
+static const bool panel_close_registered = [] {
+    RegisterPanelCallback("RUV_PanelClose", RUV_PanelClose);
+    return true;
+}();
 
 void restore_scr() {
     if (UI_Param_Handle <= 0) return;

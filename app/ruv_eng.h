@@ -41,6 +41,8 @@ extern int PARAMACTIVE;
 
 // Directory of the program (with a trailing '/'), where its data files and help pages live.
 extern std::string ProgramDirectory;
+// The defined test list this life of the program was started from.
+extern std::string TestListPath;
 // The help pages, relative to ProgramDirectory, opened in the default browser.
 inline constexpr const char* HELP_PAGE = "Description/QV-RLX_help.html";
 inline constexpr const char* PATH_RESISTANCE_PAGE = "Description/PathResistanceCalculation.htm";
@@ -75,6 +77,7 @@ int RUV_LoopOnOff(int panel, int control, int event, void* callbackData, int eve
 int RUV_CountContinue(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int RUV_Finish(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int RUV_ProcSys(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int RUV_PanelClose(int panel, int event, void* callbackData, int eventData1, int eventData2);
 void IVPMENU_EXIT(int menuBar, int menuItem, void* callbackData, int panel);
 void SetToRunning(int on);
 void restore_scr();

@@ -1,19 +1,12 @@
 // Exports that choose the function, the range and the A/D aperture.
 #include "core/card.h"
 #include "core/config.h"
-#include "core/reading.h"
 #include "core/session.h"
 #include "core/tables.h"
 #include "tolvex/tolvex_measure.h"
 #include "tvx_codes.h"
 
 #include <array>
-
-#if __has_include("dmm_steps.h")
-#include "dmm_record.h"
-#include "dmm_steps.h"
-#define TVX_SESSION_STEPS 1
-#endif
 
 using namespace tolcore;
 
@@ -36,44 +29,6 @@ int changeFuncRange(int nDmm, int code) {
     }
     return selectFuncRange(nDmm, code);
 }
-
-#ifdef TVX_SESSION_STEPS
-// The session layer's calls into selection and readings (DMMInit, loading a record, shutdown).
-tolcore::DmmCalTable* sessionCalTable(int nDmm) { return tvx::recordAt(nDmm) ? &tvx::calTableOf(nDmm) : nullptr; }
-
-int reapplyFuncRange(int nDmm) { return selectFuncRange(nDmm, measureState(nDmm).funcRange); }
-
-int idleRange(int nDmm) {
-    MeasureState& s = measureState(nDmm);
-    s.relative = 0;
-    s.reference = s.rangeReference = 0.0;
-    s.autoRange = 0;
-    return selectFuncRange(nDmm, 3); // function 0, range index 3
-}
-
-// One reading on the internal input setting 55; the previous selection comes back afterwards.
-int selfTest(int nDmm, double* value) {
-    const int previous = measureState(nDmm).funcRange;
-    int rc = selectFuncRange(nDmm, 55);
-    double v = 0;
-    if (rc >= 0) rc = takeReading(nDmm, v);
-    selectFuncRange(nDmm, previous);
-    if (rc == 0 && value) *value = v;
-    return rc;
-}
-
-[[maybe_unused]] const bool stepsInstalled = [] {
-    installCalTableLookup(sessionCalTable);
-    tvx::MeasurementSteps steps;
-    steps.reapplyFuncRange = reapplyFuncRange;
-    steps.idleRange = idleRange;
-    steps.selfCal = selfCal;
-    steps.selectAperture = selectAperture;
-    steps.selfTest = selfTest;
-    tvx::installMeasurementSteps(steps);
-    return true;
-}();
-#endif
 
 int guardAperture(int nDmm) {
     if (int g = sessionGuard(nDmm, 860)) return g;

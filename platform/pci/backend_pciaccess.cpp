@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -30,6 +31,23 @@ struct Claim {
     std::vector<Space> spaces;
 };
 
+// libpciaccess keeps one process-wide state: it is started by the first session and cleaned up by
+// the last, so closing one session never pulls the devices from under another.
+std::mutex system_mutex;
+int system_users = 0;
+
+bool acquireSystem() {
+    std::lock_guard lock(system_mutex);
+    if (system_users == 0 && pci_system_init() != 0) return false;
+    ++system_users;
+    return true;
+}
+
+void releaseSystem() {
+    std::lock_guard lock(system_mutex);
+    if (--system_users == 0) pci_system_cleanup();
+}
+
 pci_device* findDevice(const Location& where) {
     return pci_device_find_by_slot(where.domain, where.bus, where.slot, where.function);
 }
@@ -45,7 +63,7 @@ public:
     ~PciAccessDevice() override {
         while (!claims_.empty())
             unregisterCard(claims_.begin()->first);
-        pci_system_cleanup();
+        releaseSystem();
     }
 
     const char* name() const override { return "libpciaccess"; }
@@ -177,7 +195,7 @@ private:
 } // namespace
 
 std::unique_ptr<Device> openPciAccess() {
-    if (pci_system_init() != 0) {
+    if (!acquireSystem()) {
         setLastError("The PCI bus cannot be read (libpciaccess could not start).\n");
         return nullptr;
     }

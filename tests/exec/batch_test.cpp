@@ -1,4 +1,6 @@
 // The command line and headless batch mode: options, exit codes, popups and output.
+#include <csignal>
+
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,18 @@ TEST_F(Batch, LoopAndLogOptionsActAsThePanelDoes) {
     EXPECT_EQ(exit_code, 0) << err;
     EXPECT_EQ(calls, 3);
     EXPECT_NE(read_file(dir / "b.log").find("PARAMETER SETTINGS SUMMARY"), std::string::npos);
+}
+
+TEST_F(Batch, ContinuousRunsUntilInterrupted) {
+    int calls = 0;
+    script_step = [&] {
+        if (++calls == 5) std::raise(SIGINT); // Ctrl-C presses STOP
+        return 1;
+    };
+    batch("S t_script\n", {"--run", "S", "--continuous"});
+    EXPECT_EQ(exit_code, 0) << err;
+    EXPECT_EQ(calls, 6); // STOP arrives as the next pass begins; that step sees it at its first check
+    EXPECT_NE(err.find("stop requested"), std::string::npos);
 }
 
 TEST_F(Batch, NothingToRunIsAnError) {

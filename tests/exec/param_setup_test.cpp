@@ -94,8 +94,10 @@ TEST_F(ParamSetup, ClosingWithoutOkLeavesTheLimits) {
     start("A t_pass\n");
     setParameterValues();
     select_module("none");
+    EXPECT_EQ(PARAMACTIVE, 1);
     ui_headless::CommitValue(UI_Param_Handle, PARAM_PNL_Rcontact1, 0.9);
-    HidePanel(UI_Param_Handle);
+    RUV_PanelClose(UI_Param_Handle, EVENT_CLOSE, nullptr, 0, 0); // the close box
+    EXPECT_EQ(PARAMACTIVE, 0);
     EXPECT_DOUBLE_EQ(RCONTACT1[0], 0.5);
 }
 

@@ -44,8 +44,8 @@ std::shared_ptr<tvxsim::TvxCard> CardBench::startOne(int type) {
     return card;
 }
 
-int CardBench::seen(const tvxsim::TvxCard& card, std::uint8_t command) {
-    auto& log = const_cast<tvxsim::TvxCard&>(card).mcu().log;
+int CardBench::seen(tvxsim::TvxCard& card, std::uint8_t command) {
+    const auto& log = card.mcu().log;
     return static_cast<int>(
         std::count_if(log.begin(), log.end(), [command](const auto& s) { return s.command == command; }));
 }

@@ -21,7 +21,7 @@ protected:
     std::shared_ptr<tvxsim::TvxCard> startOne(int type = 880);
 
     // Commands the MCU received with this byte.
-    static int seen(const tvxsim::TvxCard& card, std::uint8_t command);
+    static int seen(tvxsim::TvxCard& card, std::uint8_t command);
     // Virtual seconds since the mark.
     double elapsed() const { return qvclock::Seconds() - mark_; }
     void mark() { mark_ = qvclock::Seconds(); }

@@ -1,0 +1,126 @@
+#include "dmm_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "all_dmm_functions.h"
+#include "globals_shared.h"
+#include "qvclock/clock.h"
+#include "ruv_ui.h"
+#include "switchbench/bench.h"
+#include "test_customDMMdll.h"
+
+std::vector<double> ScriptedDmm::readings;
+int ScriptedDmm::status = 0;
+int ScriptedDmm::reads = 0;
+
+int ScriptedDmm::read(int, double* value) {
+    *value = readings.empty() ? 0.0 : readings[std::min<std::size_t>(reads, readings.size() - 1)];
+    ++reads;
+    return status;
+}
+
+void ScriptedDmm::use(int kind, std::vector<double> values, int readStatus) {
+    readings = std::move(values);
+    status = readStatus;
+    reads = 0;
+    selectedDMM = kind;
+    set_dmm_reader(kind, read);
+}
+
+void ScriptedDmm::restore() {
+    for (int kind = 1; kind <= 128; kind <<= 1)
+        set_dmm_reader(kind, nullptr);
+}
+
+namespace {
+std::filesystem::path original_dir;
+}
+
+void DmmFixture::SetUp() {
+    qvclock::UseVirtualTime(true);
+    original_dir = std::filesystem::current_path();
+    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-dmm-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    std::filesystem::current_path(dir);
+    unsetenv("QVRLX_CUSTOM_DMM");
+    unsetenv("QVRLX_BENCH");
+    unload_custom_dmm();
+    ASSERT_GE(InitCVIRTE(0, nullptr, UiBackend::Headless), 0);
+    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::Fail);
+    ui_headless::ClearPopupRules();
+    ui_headless::ClearPopupLog();
+    selectedDMM = 0;
+    dmm_initialized = 0;
+    DMMERROR = 0;
+    nDmm = 0;
+    DMM_resource[0] = '\0';
+    launch = RuvLaunch{};
+    launch.program_path = (dir / "qv-rlx").string();
+}
+
+void DmmFixture::TearDown() {
+    ScriptedDmm::restore();
+    if (started) ruv_shutdown(launch);
+    for (const auto& p : ui_headless::UnansweredPopups())
+        ADD_FAILURE() << "unanswered popup: " << p.title << " | " << p.text;
+    CloseCVIRTE();
+    unload_custom_dmm();
+    unsetenv("QVRLX_CUSTOM_DMM");
+    unsetenv("QVRLX_BENCH");
+    std::filesystem::current_path(original_dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void DmmFixture::start(const std::string& bench) {
+    if (!bench.empty()) {
+        std::string source = "demo";
+        if (bench != "demo") {
+            std::ofstream(dir / "bench.json") << bench;
+            source = (dir / "bench.json").string();
+        }
+        setenv("QVRLX_BENCH", source.c_str(), 1);
+        ASSERT_EQ(qvbench::load(source), ""); // the chassis is per process; replace it
+    }
+    std::ofstream(dir / "qv-rlx.ruv") << "Initialize init_instruments\nCustomDMM test_customDMMdll\n"
+                                         "Close close_instruments\n";
+    ASSERT_EQ(ruv_startup(launch), 0);
+    started = true;
+    clear_results();
+}
+
+std::string DmmFixture::results() const {
+    std::string text;
+    GetTextBoxText(UI_Handle, IVPUI_RESULT_DISP, &text);
+    return text;
+}
+
+void DmmFixture::clear_results() const {
+    ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
+}
+
+std::string DmmFixture::ctrl_text(int control) const {
+    std::string text;
+    GetCtrlVal(UI_Handle, control, &text);
+    return text;
+}
+
+double DmmFixture::ctrl_num(int control) const {
+    double v = 0;
+    GetCtrlVal(UI_Handle, control, &v);
+    return v;
+}
+
+std::vector<std::string> DmmFixture::popups() {
+    std::vector<std::string> lines;
+    for (const auto& p : ui_headless::PopupLog())
+        lines.push_back(p.title + " | " + p.text);
+    return lines;
+}
+
+std::string DmmFixture::fake_plugin(int mode) {
+    return program_directory() + "/libfakedmm" + std::to_string(mode) + ".so";
+}

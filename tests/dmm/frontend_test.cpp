@@ -1,0 +1,86 @@
+// The DMM front end: dispatch by kind, the simulated and hand held DMMs, and the kinds whose
+// drivers are not part of this build.
+#include <cstdlib>
+
+#include "all_dmm_functions.h"
+#include "dmm_fixture.h"
+
+class FrontEndTest : public DmmFixture {};
+
+TEST_F(FrontEndTest, SimulatedDmmRepeatsTheUnseededSequence) {
+    start();
+    selectedDMM = DMM_KIND_SIMULATE;
+    EXPECT_EQ(init_DMM(), 1);
+    EXPECT_EQ(dmm_initialized, 1);
+    EXPECT_EQ(results(), "\nSIMULATE\n");
+    std::srand(1); // what every program start begins with
+    std::vector<double> readings;
+    for (int i = 0; i < 20; ++i) {
+        double v = -1;
+        EXPECT_EQ(read_DMM(nDmm, &v), 1);
+        readings.push_back(v);
+    }
+    std::srand(1);
+    for (double v : readings)
+        EXPECT_EQ(v, std::rand() % 100);
+    EXPECT_EQ(autorange_DMM(nDmm, 1), 2);
+    EXPECT_EQ(close_DMM(nDmm), 0);
+    EXPECT_EQ(dmm_initialized, 0);
+}
+
+TEST_F(FrontEndTest, NoDmmSelected) {
+    start();
+    ui_headless::AddPopupRule("Init DMM", "ok");
+    double v = 7;
+    EXPECT_EQ(init_DMM(), 2);
+    EXPECT_EQ(read_DMM(nDmm, &v), 2);
+    EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(autorange_DMM(nDmm, 0), 2);
+    EXPECT_EQ(close_DMM(nDmm), 2);
+    EXPECT_EQ(popups(),
+              std::vector<std::string>{"Init DMM | wrong or no DMM selected\n please consult Quorvel "
+                                       "Vuzuruziro for implementation"});
+}
+
+TEST_F(FrontEndTest, HandHeldDmm) {
+    start();
+    selectedDMM = DMM_KIND_HANDHELD;
+    EXPECT_EQ(init_DMM(), 1);
+    EXPECT_EQ(dmm_initialized, 0);
+    EXPECT_EQ(results(), "\nUse Hand Held DMM\n");
+    double v = 7;
+    EXPECT_EQ(read_DMM(nDmm, &v), 2);
+    EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(ResFunction_DMM(nDmm, 4), 2);
+}
+
+TEST_F(FrontEndTest, KindsWithoutDriverFailCleanly) {
+    start();
+    ui_headless::AddPopupRule("Init DMM Error", "ok");
+    const std::pair<int, const char*> kinds[] = {{DMM_KIND_QVKD1, "\nKD-473/TPX810/830\n"},
+                                                 {DMM_KIND_TVX880, "\nKD-837/TVX860/880\n"},
+                                                 {DMM_KIND_NI4070, "\nNI 4065/4070/4071/4072\n"},
+                                                 {DMM_KIND_HP34401, "\nAgilent 34401A/34410A\n"},
+                                                 {DMM_KIND_KE2015, "\nKeithley Series 2000\n"}};
+    for (auto [kind, banner] : kinds) {
+        clear_results();
+        ui_headless::ClearPopupLog();
+        selectedDMM = kind;
+        dmm_initialized = 0;
+        EXPECT_EQ(init_DMM(), 2) << banner;
+        EXPECT_EQ(dmm_initialized, 0);
+        EXPECT_EQ(results().rfind(banner, 0), 0u) << results();
+        ASSERT_EQ(popups().size(), 1u);
+        EXPECT_EQ(popups()[0], std::string("Init DMM Error | ") + dmm_kind_label(kind) +
+                                   " is not available in this build");
+        // Already initialised: banner and "...done", the instrument is left alone.
+        clear_results();
+        dmm_initialized = 1;
+        EXPECT_EQ(init_DMM(), 1);
+        EXPECT_EQ(results(), std::string(banner) + "...done");
+        // close clears the flag even when the back-end's close fails
+        EXPECT_EQ(close_DMM(nDmm), 2);
+        EXPECT_EQ(dmm_initialized, 0);
+        EXPECT_EQ(ResFunction_DMM(nDmm, 4), 2);
+    }
+}

@@ -1,0 +1,69 @@
+#include "dmm_record.h"
+
+#include "core/card.h"
+#include "core/mcu.h"
+#include "core/session.h"
+#include "dmm_steps.h"
+#include "tvx_codes.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace tvx {
+
+namespace {
+
+constexpr std::array<DmmRecord, MAX_DMMS> makeTable() {
+    std::array<DmmRecord, MAX_DMMS> t{};
+    t.fill(kDmmTemplate);
+    return t;
+}
+
+// Constant-initialised, so every slot holds the template before any code of the library runs.
+constinit std::array<DmmRecord, MAX_DMMS> DmmRecords = makeTable();
+std::array<tolcore::DmmCalTable, MAX_DMMS> calTables{};
+
+int sessionGuard(int nDmm, int minType) {
+    return dmmGuard(nDmm, minType);
+}
+
+[[maybe_unused]] const bool guardInstalled = (tolcore::installSessionGuard(sessionGuard), true);
+
+void shutdownAll() {
+    for (int n = 0; n < MAX_DMMS; ++n)
+        if (DmmRecords[n].initialized) shutdownSlot(n);
+}
+
+} // namespace
+
+tolcore::DmmCalTable& calTableOf(int nDmm) {
+    return calTables[static_cast<std::size_t>(nDmm)];
+}
+
+DmmRecord* recordAt(int nDmm) {
+    return nDmm >= 0 && nDmm < MAX_DMMS ? &DmmRecords[nDmm] : nullptr;
+}
+
+int dmmGuard(int nDmm, int minType) {
+    const DmmRecord* r = recordAt(nDmm);
+    if (!r || !r->initialized) return kErrUninitialized;
+    const tolcore::Card* card = tolcore::cardAt(nDmm);
+    if (minType && (!card || card->dmmType < minType)) return kNotAvailable;
+    return kOk;
+}
+
+void shutdownSlot(int nDmm) {
+    restoreIdleRange(nDmm);
+    tolcore::mcuDcSource(nDmm, false);
+    trimDacOff(nDmm);
+    DmmRecords[nDmm].initialized = 0;
+    tolcore::releaseCard(nDmm);
+}
+
+void shutdownAtUnload() {
+    // Registered after the PCI layer came up, so it runs before that layer is torn down.
+    static const bool registered = (std::atexit(shutdownAll), true);
+    (void)registered;
+}
+
+} // namespace tvx
