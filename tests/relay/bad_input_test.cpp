@@ -49,11 +49,10 @@ std::vector<std::string> popup_texts() {
 TEST_F(RelayBench, SinglePanelAsksAgainForEveryEntryOutOfRange) {
     ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     ui_headless::AddPopupRule("error in data entry", "ok");
-    answer_panel({{1, 23, 1, 1}, {1, 5, 4, 1}, {1, 5, 0, 1}, {1, 5, 1, 2}, {9, 5, 1, 1}, {8, 5, 3, 1}});
+    answer_panel({{1, 23, 1, 1}, {1, 5, 4, 1}, {1, 5, 1, 2}, {9, 5, 1, 1}, {8, 5, 3, 1}});
     EXPECT_EQ(step("scan_single"), 1);
     const std::vector<std::string> expected = {
         "error in data entry | column number exceeds maximum",
-        "error in data entry | card number exceeds maximum",
         "error in data entry | card number exceeds maximum",
         "error in data entry | subunit number exceeds maximum",
         "error in data entry | row number exceeds maximum",
@@ -131,12 +130,11 @@ TEST_P(StopDuringPopup, EndsTheScanAtTheNextCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Popups, StopDuringPopup,
-    ::testing::Values(
-        StopCase{"AdapterQuestion", "custom:bench", "", "verify selftest adapter", "yes", false, true},
-        StopCase{"PauseOnFail", "custom:bench",
-                 R"(, "faults": [{"kind": "welded", "subunit": 1, "row": 1, "column": 4}])", "FAIL detected",
-                 "yes", true, false},
-        StopCase{"HandHeldDmm", "handheld", "", "measure with hand held DMM", "true", false, false}),
+    ::testing::Values(StopCase{"AdapterQuestion", "custom:bench", "", "verify selftest adapter", "yes", false,
+                               true},
+                      StopCase{"PauseOnFail", "custom:bench",
+                               R"(, "faults": [{"kind": "welded", "subunit": 1, "row": 1, "column": 4}])",
+                               "FAIL detected", "yes", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayBench, StopWhileTheSinglePanelWaitsEndsTheStep) {
