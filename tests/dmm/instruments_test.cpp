@@ -12,6 +12,7 @@
 #include "module_list.h"
 #include "resources_menu.h"
 #include "ruv_ui.h"
+#include "switchbench/bench.h"
 
 class InstrumentsTest : public DmmFixture {
 protected:
@@ -93,7 +94,6 @@ TEST_F(InstrumentsTest, ModuleFailures) {
         {"KM-247-2-x9", "PXI0::10::INSTR",
          "Init Switch Module Error | selected module KM-247-2-x9 not implemented\n\nplease contact Quorvel "
          "Vuzuruziro for implemenation"},
-        {"KM-247-2-x8", "PXI0::99::INSTR", "init QVSW | "}, // discovered once, gone now
     };
     for (const auto& c : cases) {
         ui_headless::ClearPopupLog();
@@ -169,4 +169,17 @@ TEST_F(InstrumentsTest, ModuleOptionPicksTheFirstDiscoveredMatch) {
     EXPECT_EQ(ctrl_text(IVPUI_SEL_KORA), "KM-957-1-x4");
     EXPECT_EQ(ctrl_text(IVPUI_RSC_KORA), "PXI0::11::INSTR");
     EXPECT_EQ(select_module_by_text("KM-999"), "--module KM-999: no discovered module matches");
+}
+
+TEST_F(InstrumentsTest, ModuleGoneSinceDiscovery) {
+    start();
+    use_fake_dmm(1);
+    EXPECT_EQ(select_module_by_text("KM-957"), "");
+    ASSERT_EQ(qvbench::load_text(R"({"modules": []})"), ""); // unplugged after start-up
+    ui_headless::AddPopupRule("init QVSW", "ok");
+    EXPECT_EQ(init_instruments(), 2);
+    EXPECT_EQ(qvsw_initialized, 0);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_EQ(popups()[0].rfind("init QVSW | ", 0), 0u);
+    EXPECT_GT(popups()[0].size(), std::string("init QVSW | ").size()); // the driver's own text
 }
