@@ -155,7 +155,7 @@ int lookup_module(const char* selectedModel, int from) {
 int check_module_channels(const char* selectedModel, int entry) {
     while (entry != 0 && std::strstr(RLXmodules[entry].code, "KM-996") != nullptr &&
            std::strstr(RLXmodules[entry].code, std::to_string(MAX_X).c_str()) == nullptr)
-        entry = find_module_entry(selectedModel, entry + 1);
+        entry = lookup_module(selectedModel, entry + 1);
     return entry;
 }
 

@@ -72,6 +72,7 @@ bool identification_matches(const std::string& cardId, const std::string& select
 // isKORA, isMATRIX, isTRIBUTARY and isRcard (after clearing them with isMUX, isDUAL, is992) and
 // returns the entry; 0 when none matches (nothing set).
 int lookup_module(const char* selectedModel, int from = 1);
-// The KM-996 channel-count check: when entry `entry` is a KM-996 code that does not hold the
-// decimal text of MAX_X, the next matching entry after it (0 when there is none); else `entry`.
+// The KM-996 channel-count check: while entry `entry` is a KM-996 code that does not hold the
+// decimal text of MAX_X, the lookup goes on from the entry after it (setting what lookup_module
+// sets). Returns the entry that fits, `entry` itself for other models, or 0 when none fits.
 int check_module_channels(const char* selectedModel, int entry);

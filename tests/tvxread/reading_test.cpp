@@ -168,6 +168,15 @@ TEST_F(Tvx880, SelfCalibrationRemovesTheZeroOffsets) {
     EXPECT_NEAR(read(), 100.0, 1e-4); // mV
 }
 
+TEST_F(Tvx880, FastApertureCalibrationChecksItsSource) {
+    dmm.adc().setSourceVolts(-0.1); // the internal source far off: no gain can be trusted
+    EXPECT_EQ(DMMCalibrate(0), 123);
+    dmm.adc().setSourceVolts(-0.5);
+    EXPECT_EQ(DMMCalibrate(0), 0);
+    dmm.adc().setFastZero(200 << 16); // beyond the offset the fast mode may have
+    EXPECT_EQ(DMMCalibrate(0), 123);
+}
+
 TEST_F(Tvx880, BrokenAnswersFailTheReading) {
     ASSERT_EQ(DMMSetFuncRange(0, 1), 0);
     dmm.adc().setInput(1.0);

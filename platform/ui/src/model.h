@@ -122,6 +122,13 @@ struct PopupState {
 };
 
 struct Runtime {
+    Runtime() = default;
+    Runtime(Runtime&&) = default;
+    Runtime& operator=(Runtime&&) = default;
+    // At process exit the window system may be gone before this static is destroyed: windows
+    // still open then are left to the operating system (CloseCVIRTE deletes them properly).
+    ~Runtime() { (void)view.release(); }
+
     bool initialized = false;
     UiBackend backend = UiBackend::Headless;
     std::unique_ptr<View> view;

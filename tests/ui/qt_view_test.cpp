@@ -1,0 +1,115 @@
+// The Qt view on the offscreen platform: a panel renders to PNG, and operator actions on the
+// widgets reach the model and the callbacks as commits.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
+
+using namespace uitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QtPanel : public Headless {
+protected:
+    void SetUp() override {
+        RegisterCtrlCallback("T_Record", record_call);
+        RegisterMenuCallback("T_Menu", record_menu);
+        RegisterUIResource("test.uir", kPanels, kMenuBars);
+        ASSERT_EQ(InitCVIRTE(0, nullptr, UiBackend::Qt), 0) << GetUILastErrorText();
+        calls().clear();
+        panel = LoadPanel(0, "test.uir", MAIN);
+        ASSERT_GT(panel, 0) << GetUILastErrorText();
+    }
+    template <typename W> W* widget(const QString& text) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<W*>(w);
+                b && b->isVisibleTo(b->window()) && (text.isEmpty() || b->property("text") == text))
+                return b;
+        return nullptr;
+    }
+};
+
+// Width and height from a PNG file's header.
+std::pair<int, int> png_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST_F(QtPanel, RendersThePanelToPng) {
+    ASSERT_GT(LoadMenuBar(panel, "test.uir", MENUBAR), 0);
+    InsertListItem(panel, MAIN_LIST, -1, "\033fg00A000\033p000lPASS\033p060lInitialize");
+    InsertListItem(panel, MAIN_LIST, -1, "\033bgFF0000FAIL\033bgdefault\033p060lIsolation");
+    CheckListItem(panel, MAIN_LIST, 1, 1);
+    for (int i = 0; i < 50; ++i)
+        SetCtrlVal(panel, MAIN_RESULTS, ("K" + std::to_string(i) + " PASS\n").c_str());
+    SetCtrlVal(panel, MAIN_LED, 1);
+    DisplayPanel(panel);
+    const std::string png =
+        (fs::temp_directory_path() / ("qvui_panel_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_EQ(SavePanelImage(panel, png.c_str()), 0) << GetUILastErrorText();
+    ASSERT_TRUE(fs::exists(png));
+    EXPECT_GT(fs::file_size(png), 5000u);
+    const auto [w, h] = png_size(png);
+    EXPECT_EQ(w, 520);
+    EXPECT_GT(h, 430); // the panel plus its menu bar
+    fs::remove(png);
+    std::string text;
+    GetTextBoxText(panel, MAIN_RESULTS, &text);
+    EXPECT_EQ(text.substr(0, 8), "K0 PASS\n");
+}
+
+TEST_F(QtPanel, OperatorActionsOnWidgetsCommit) {
+    InsertListItem(panel, MAIN_LIST, -1, "Initialize");
+    DisplayPanel(panel);
+    auto* run = widget<QAbstractButton>("R&UN");
+    ASSERT_TRUE(run);
+    run->click();
+    auto* mode = widget<QAbstractButton>("Stop on FAIL");
+    ASSERT_TRUE(mode);
+    mode->click();
+    auto* list = widget<QListWidget>("");
+    ASSERT_TRUE(list);
+    list->item(0)->setCheckState(Qt::Checked);
+    ASSERT_EQ(calls().size(), 2u); // the check box has no callback
+    EXPECT_EQ(calls()[0].control, MAIN_RUN);
+    EXPECT_EQ(calls()[0].event, EVENT_COMMIT);
+    EXPECT_EQ(calls()[1].control, MAIN_LIST);
+    int on = -1, checked = -1;
+    GetCtrlVal(panel, MAIN_MODE, &on);
+    IsListItemChecked(panel, MAIN_LIST, 0, &checked);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(checked, 1);
+    // Values set by the program show in the widget and raise nothing.
+    SetCtrlAttribute(panel, MAIN_RUN, ATTR_DIMMED, 1);
+    EXPECT_FALSE(run->isEnabled());
+    SetCtrlVal(panel, MAIN_MODE, 1);
+    EXPECT_TRUE(mode->property("checked").toBool());
+    EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(QtPanel, NestedLoopsAndTimerTicks) {
+    int inner = 0;
+    ui_headless::PostAction([&] { inner = RunUserInterface(); });
+    ui_headless::PostAction([] { QuitUserInterface(7); });
+    ui_headless::PostAction([] { QuitUserInterface(3); });
+    EXPECT_EQ(RunUserInterface(), 3);
+    EXPECT_EQ(inner, 7);
+
+    SetCtrlAttribute(panel, MAIN_TIMER, ATTR_INTERVAL, 0.01);
+    QTimer::singleShot(200, [] { QuitUserInterface(1); });
+    EXPECT_EQ(RunUserInterface(), 1);
+    int ticks = 0;
+    for (const auto& c : calls())
+        ticks += c.event == EVENT_TIMER_TICK;
+    EXPECT_GE(ticks, 3);
+}
+
+} // namespace
