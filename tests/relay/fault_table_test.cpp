@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kResource = "PXI1::11::INSTR";
 
 struct Model {
     const char* code;
