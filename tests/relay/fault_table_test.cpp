@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct Model {
     const char* code;
     const char* extra; // bench JSON members (daughter cards)
