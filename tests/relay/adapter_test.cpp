@@ -134,4 +134,13 @@ TEST_F(RelayBench, AdapterCheckOnTheBenchPassesTheRightAdapter) {
     EXPECT_NE(results().find("Adapter Resistor Check\nPASS\n"), std::string::npos);
 }
 
+TEST_F(RelayBench, AdapterCheckOnTheBenchFailsWhenWeldedRelaysShortTheDmm) {
+    // Row 1 welded to both DMM columns: the identification resistor reads as a short.
+    ASSERT_NO_FATAL_FAILURE(open("KM-247-2-x8", R"("daughter_cards": 3, "faults": [)" +
+                                                    crosspoint_fault("welded", 1, 1, 1) + ", " +
+                                                    crosspoint_fault("welded", 1, 1, 2) + "]"));
+    EXPECT_EQ(step("adapter_check"), 2);
+    EXPECT_NE(results().find("Adapter Resistor Check\n********** FAIL **********\n"), std::string::npos);
+}
+
 } // namespace
