@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "param_setup.h"
 #include "ruv_eng.h"
 #include "ruv_ui.h"

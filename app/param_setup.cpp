@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "ruv_eng.h"
 #include "ruv_ui.h"
 #include "step_registry.h"

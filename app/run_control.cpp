@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "log_file.h"
 #include "ruv_eng.h"
 #include "ruv_sup.h"

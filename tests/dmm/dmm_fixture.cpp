@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "all_dmm_functions.h"
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "qvclock/clock.h"
 #include "ruv_ui.h"
 #include "switchbench/bench.h"

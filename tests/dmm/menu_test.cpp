@@ -4,7 +4,9 @@
 #include "all_dmm_functions.h"
 #include "dmm_fixture.h"
 #include "find_modules.h"
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "resources_menu.h"
 #include "ruv_ui.h"
 

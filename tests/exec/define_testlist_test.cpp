@@ -1,6 +1,10 @@
 // "Define Test List": the panel works on the program's own files, and a saved list restarts the
 // program with it; leaving without saving keeps the old list.
+#include <set>
+
 #include "exec_fixture.h"
+#include "seqlist/testlist_file.h"
+#include "step_registry.h"
 
 namespace {
 
@@ -69,6 +73,30 @@ TEST_F(DefineTestList, LeavingWithoutSavingKeepsTheList) {
     EXPECT_EQ(ruv_run_program(launch), 0);
     EXPECT_EQ(read_file(dir / "qv-rlx.ruv"), "Old t_pass\n");
     EXPECT_EQ(list_after_restart, std::vector<std::string>{"\033bgdefault\033fgdefaultOld"});
+}
+
+} // namespace
+
+namespace {
+
+// The shipped list of every test names only steps the program holds, and every step of the
+// program is offered in it (the test-only steps of this suite start with "t_").
+TEST(ShippedTestList, NamesEveryStepOfTheProgram) {
+    const auto inp = std::filesystem::path(QVRLX_BIN).parent_path() / "QV-RLX.INP";
+    const TestListFile file = ReadTestListFile(inp.string());
+    ASSERT_TRUE(file.opened) << inp;
+    EXPECT_TRUE(file.problems.empty());
+    std::set<std::string> offered;
+    for (const auto& e : file.entries) {
+        EXPECT_NE(find_step(e.function), nullptr) << e.name << " " << e.function;
+        offered.insert(e.function);
+    }
+    EXPECT_EQ(offered.size(), file.entries.size()) << "a step is offered twice";
+    for (const auto& name : registered_steps()) {
+        if (name.rfind("t_", 0) == 0) continue;
+        EXPECT_TRUE(offered.count(name)) << name << " is not in QV-RLX.INP";
+    }
+    EXPECT_EQ(file.entries.front().name, "Initialize");
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "exec_fixture.h"
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "qvclock/clock.h"
 #include "ruv_sup.h"
 

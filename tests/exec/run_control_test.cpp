@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "exec_fixture.h"
-#include "globals_shared.h"
+#include "all_dmm_functions.h"
+#include "display_matrix.h"
+#include "init_matrix.h"
 #include "log_file.h"
 #include "param_setup.h"
 #include "qvclock/clock.h"

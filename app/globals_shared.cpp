@@ -1,1 +1,0 @@
-#include "globals_shared.h"
