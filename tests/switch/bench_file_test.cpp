@@ -107,3 +107,19 @@ TEST(BenchFile, ExplicitSizesMayExceedWhatTheProgramHolds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BenchFile, MakingSureOfTheChassisKeepsSessionsAndRelays) {
+    ASSERT_EQ(qvbench::load_text(one_module("KM-241-2")), "");
+    int h = 0;
+    ASSERT_EQ(qvsw_init("PXI1::5::INSTR", 1, 1, &h), 0);
+    ASSERT_EQ(qvsw_setChannelState(h, 1, 3, 1), 0);
+    EXPECT_EQ(qvbench::load_from_environment(), "");
+    int state = 0;
+    EXPECT_EQ(qvsw_getChannelState(h, 1, 3, &state), 0);
+    EXPECT_EQ(state, 1);
+    qvbench::load("demo");
+}
+
+} // namespace
