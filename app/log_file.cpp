@@ -144,7 +144,13 @@ void IVPMENU_GetLogFileName(int, int, void*, int) {
     GetCtrlVal(UI_Handle, IVPUI_LOGFILENAME, &remembered);
     std::string chosen;
     const int status = FileSelectPopup("", "*.log", "*.log", "Log File Name", VAL_SAVE_BUTTON, &chosen);
-    if (status <= 0 || chosen.empty()) chosen = remembered;
+    if (status <= 0 || chosen.empty()) {
+        chosen = remembered;
+    } else if (chosen.size() < 4 || chosen.compare(chosen.size() - 4, 4, ".log") != 0) {
+        // The summary file is named after the log file with "sum" for "log"; without the
+        // extension it would be a mangled name, or the log file itself.
+        chosen += ".log";
+    }
     if (!set_log_file_name(chosen)) {
         MessagePopup("Data Logging", "the path of the log file is too long (at most 259 characters)");
         set_log_file_name(remembered);

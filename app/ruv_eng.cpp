@@ -194,7 +194,10 @@ int ruv_startup(const RuvLaunch& launch) {
     DisplayPanel(UI_Handle);
     GetCtrlAttribute(UI_Handle, IVPUI_RESULTINDICATOR, ATTR_ON_COLOR, &IndicatorColour);
 
-    if (launch.restore_state) RecallPanelState(UI_Handle, state_file, 0);
+    if (launch.restore_state) {
+        RecallPanelState(UI_Handle, state_file, 0);
+        RecallPanelState(UI_Master_Handle, state_file, 1); // the window where the operator left it
+    }
     ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
     std::string log_name;
     GetCtrlVal(UI_Handle, IVPUI_LOGFILENAME, &log_name);

@@ -18,7 +18,8 @@ const std::array<ControlDef, 0> master_controls{};
 
 const std::array ivpui_controls = std::to_array<ControlDef>({
     {IVPUI_RELEASE, "RELEASE", K::String, "", RELEASE_TEXT, 0, nullptr, 8, 10, 22, 200, 0, 0, 0, 0, 0, 1, 1},
-    {IVPUI_PICTURE, "PICTURE", K::Picture, "", nullptr, 0, nullptr, 4, 960, 40, 150},
+    {IVPUI_PICTURE, "PICTURE", K::Picture, "", nullptr, 0, nullptr, 4, 960, 40, 150, 0, 0, 0, 0, 0,
+     0}, // no logo
     {IVPUI_SEL_DMM, "SEL_DMM", K::String, "DMM", "none", 0, nullptr, 55, 10, 22, 220, 0, 0, 0, 0, 0, 1, 1},
     {IVPUI_RSC_DMM, "RSC_DMM", K::String, "", "none", 0, nullptr, 55, 240, 22, 150, 0, 0, 0, 0, 0, 1, 1},
     {IVPUI_SEL_DMM_NUM, "SEL_DMM_NUM", K::Numeric, "", nullptr, 0, nullptr, 55, 400, 22, 50, 0, 0, 0, 0, 0, 0,
@@ -77,16 +78,16 @@ const std::array ivpui_controls = std::to_array<ControlDef>({
 constexpr int row_top(int r) {
     return 80 + r * 48;
 }
-constexpr int pole2 = 385; // left edge of the 2-pole column
+constexpr int pole2 = 420; // left edge of the 2-pole column
 
 #define CONTACT_ROW(r, base, off, sum, base_c, off_c, sum_c, label, def, l, cap_def, cap_eq, cd_c, ce_c,     \
                     dtext)                                                                                   \
     {base, base_c, K::Numeric, label, nullptr, def, "ParamUpdate", row_top(r), l, 22, 75, 0, 1e6, 3},        \
         {cap_def, cd_c, K::TextMessage, dtext, nullptr, 0, nullptr, row_top(r) + 3, l + 80, 18, 70},         \
-        {off,  off_c, K::Numeric, "Module Offset", nullptr, 0, nullptr, row_top(r), l + 155, 22, 75,         \
+        {off,  off_c, K::Numeric, "Module Offset", nullptr, 0, nullptr, row_top(r), l + 225, 22, 75,         \
          -1e6, 1e6,   3},                                                                                    \
-        {cap_eq, ce_c, K::TextMessage, "=", nullptr, 0, nullptr, row_top(r) + 3, l + 235, 18, 12}, {         \
-        sum, sum_c, K::NumericDisplay, "", nullptr, def, nullptr, row_top(r), l + 250, 22, 75, 0, 0, 3, 0,   \
+        {cap_eq, ce_c, K::TextMessage, "=", nullptr, 0, nullptr, row_top(r) + 3, l + 305, 18, 12}, {         \
+        sum, sum_c, K::NumericDisplay, "", nullptr, def, nullptr, row_top(r), l + 320, 22, 75, 0, 0, 3, 0,   \
             0, 1, 1                                                                                          \
     }
 
@@ -121,37 +122,37 @@ const std::array param_controls = std::to_array<ControlDef>({
     {PARAM_PNL_MinRisolationA, "MinRisolationA", K::Numeric, "Min Risolation", nullptr, 62, nullptr, 290, 10,
      22, 75, 0, 1e12, 2},
     {59, "TEXTMSG_20", K::TextMessage, "(62.00)", nullptr, 0, nullptr, 293, 90, 18, 60},
-    {PARAM_PNL_MaxRisolationA, "MaxRisolationA", K::Numeric, "Max Risolation", nullptr, 66, nullptr, 290, 165,
+    {PARAM_PNL_MaxRisolationA, "MaxRisolationA", K::Numeric, "Max Risolation", nullptr, 66, nullptr, 290, 225,
      22, 75, 0, 1e12, 2},
-    {60, "TEXTMSG_21", K::TextMessage, "(66.00)", nullptr, 0, nullptr, 293, 245, 18, 60},
+    {60, "TEXTMSG_21", K::TextMessage, "(66.00)", nullptr, 0, nullptr, 293, 305, 18, 60},
     {PARAM_PNL_MinRisolationB, "MinRisolationB", K::Numeric, "Min Risolation", nullptr, 97, nullptr, 290,
      pole2, 22, 75, 0, 1e12, 2},
     {61, "TEXTMSG_22", K::TextMessage, "(97.00)", nullptr, 0, nullptr, 293, pole2 + 80, 18, 60},
     {PARAM_PNL_MaxRisolationB, "MaxRisolationB", K::Numeric, "Max Risolation", nullptr, 103, nullptr, 290,
-     pole2 + 155, 22, 75, 0, 1e12, 2},
-    {62, "TEXTMSG_23", K::TextMessage, "(103.00)", nullptr, 0, nullptr, 293, pole2 + 235, 18, 60},
+     pole2 + 225, 22, 75, 0, 1e12, 2},
+    {62, "TEXTMSG_23", K::TextMessage, "(103.00)", nullptr, 0, nullptr, 293, pole2 + 305, 18, 60},
     {PARAM_PNL_MinRisolationDUAL, "MinRisolationDUAL", K::Numeric, "Min Risol -M KORA", nullptr, 45, nullptr,
      345, 10, 22, 75, 0, 1e12, 2},
     {63, "TEXTMSG_24", K::TextMessage, "(45.00)", nullptr, 0, nullptr, 348, 90, 18, 60},
     {PARAM_PNL_MaxRisolationDUAL, "MaxRisolationDUAL", K::Numeric, "Max Risol -M KORA", nullptr, 50, nullptr,
-     345, 165, 22, 75, 0, 1e12, 2},
-    {64, "TEXTMSG_25", K::TextMessage, "(50.00)", nullptr, 0, nullptr, 348, 245, 18, 60},
+     345, 225, 22, 75, 0, 1e12, 2},
+    {64, "TEXTMSG_25", K::TextMessage, "(50.00)", nullptr, 0, nullptr, 348, 305, 18, 60},
     {PARAM_PNL_DMMwait, "DMMwait", K::Numeric,
-     "DMM to wait before measure (ms) \n   - not used during Calibration -", nullptr, 0, nullptr, 420, 10, 22,
+     "DMM to wait before measure (ms) \n   - not used during Calibration -", nullptr, 0, nullptr, 445, 10, 22,
      80, 0, 600000, 0},
     {PARAM_PNL_SEL_KORA, "SEL_KORA", K::String, "Used Switch Module", "none", 0, nullptr, 345, pole2, 22, 320,
      0, 0, 0, 0, 0, 1, 1},
-    {PARAM_PNL_SCR_LEFT, "SCR_LEFT", K::Numeric, "scr left", nullptr, 5, nullptr, 480, 10, 22, 70, -10000,
+    {PARAM_PNL_SCR_LEFT, "SCR_LEFT", K::Numeric, "scr left", nullptr, 5, nullptr, 505, 10, 22, 70, -10000,
      10000},
-    {PARAM_PNL_SCR_TOP, "SCR_TOP", K::Numeric, "scr top", nullptr, 25, nullptr, 480, 90, 22, 70, -10000,
+    {PARAM_PNL_SCR_TOP, "SCR_TOP", K::Numeric, "scr top", nullptr, 25, nullptr, 505, 90, 22, 70, -10000,
      10000},
-    {PARAM_PNL_SCR_WIDTH, "SCR_WIDTH", K::Numeric, "scr width", nullptr, 1270, nullptr, 480, 170, 22, 70, 50,
+    {PARAM_PNL_SCR_WIDTH, "SCR_WIDTH", K::Numeric, "scr width", nullptr, 1270, nullptr, 505, 170, 22, 70, 50,
      10000},
-    {PARAM_PNL_SCR_HEIGHT, "SCR_HEIGHT", K::Numeric, "scr height", nullptr, 650, nullptr, 480, 250, 22, 70,
+    {PARAM_PNL_SCR_HEIGHT, "SCR_HEIGHT", K::Numeric, "scr height", nullptr, 650, nullptr, 505, 250, 22, 70,
      50, 10000},
     {65, "SPLITTER", K::Decoration, "", nullptr, 0, nullptr, 30, pole2 - 10, 290, 2},
-    {PARAM_PNL_PARAMHELP, "PARAMHELP", K::Button, "__HELP", nullptr, 0, "PSetupOK", 470, 500, 30, 100},
-    {PARAM_PNL_PARAMOK, "PARAMOK", K::Button, "__OK", nullptr, 0, "PSetupOK", 470, 615, 30, 100},
+    {PARAM_PNL_PARAMHELP, "PARAMHELP", K::Button, "__HELP", nullptr, 0, "PSetupOK", 495, 560, 30, 100},
+    {PARAM_PNL_PARAMOK, "PARAMOK", K::Button, "__OK", nullptr, 0, "PSetupOK", 495, 680, 30, 100},
 });
 #undef CONTACT_ROW
 
@@ -191,10 +192,10 @@ const std::array dcselect_controls = std::to_array<ControlDef>({
 const std::array panels = std::to_array<PanelDef>({
     {DCSELECT, "DCSELECT", "select DCs to test Isolation Relays against each other", 200, 300, 130, 360,
      dcselect_controls},
-    {IVPUI, "IVPUI", "  Quorvel Vuzuruziro Matrix & Muliplexer Test Tool", 0, 0, 750, 1120, ivpui_controls,
+    {IVPUI, "IVPUI", "  Quorvel Vuzuruziro Matrix & Muliplexer Test Tool", 0, 0, 790, 1120, ivpui_controls,
      "RUV_PanelClose"},
-    {MASTER, "MASTER", "QV-RLX", 30, 10, 750, 1120, master_controls, "RUV_PanelClose"},
-    {PARAM_PNL, "PARAM_PNL", "QV-RLX Parameter Setup", 60, 120, 520, 740, param_controls, "RUV_PanelClose"},
+    {MASTER, "MASTER", "QV-RLX", 30, 10, 790, 1120, master_controls, "RUV_PanelClose"},
+    {PARAM_PNL, "PARAM_PNL", "QV-RLX Parameter Setup", 60, 120, 545, 830, param_controls, "RUV_PanelClose"},
     {POPUP1_PNL, "POPUP1_PNL", "selection to test single columns", 200, 300, 240, 320, popup1_controls},
     {POPUP2_PNL, "POPUP2_PNL", "selection to test single relays", 200, 300, 130, 370, popup2_controls},
 });
@@ -230,10 +231,8 @@ const std::array menu_items = std::to_array<MenuDef>({
     {RUV_MENU_RESOURCES_SEL_SWITCH_NONE, RUV_MENU_RESOURCES_SEL_SWITCH_SUBMENU, M::Item, "NONE",
      "no modules available", "IVPMENU_RSC_EMPTY"},
     {RUV_MENU_HELP, 0, M::Menu, "HELP", "__Help", nullptr},
-    {RUV_MENU_HELP_DESCRIPTION, RUV_MENU_HELP, M::Item, "DESCRIPTION", "Description",
-     "IVPMENU_ABOUT"},
-    {RUV_MENU_HELP_MODULELIST, RUV_MENU_HELP, M::Item, "MODULELIST", "Module List",
-     "IVPMENU_ABOUT"},
+    {RUV_MENU_HELP_DESCRIPTION, RUV_MENU_HELP, M::Item, "DESCRIPTION", "Description", "IVPMENU_ABOUT"},
+    {RUV_MENU_HELP_MODULELIST, RUV_MENU_HELP, M::Item, "MODULELIST", "Module List", "IVPMENU_ABOUT"},
     {RUV_MENU_HELP_ABOUT, RUV_MENU_HELP, M::Item, "ABOUT", "About", "IVPMENU_ABOUT"},
 });
 

@@ -2,48 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "seqlist/testlist_file.h"
+
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Plain text: printable ASCII, blanks, and well-formed UTF-8.
-bool is_text(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && !is_blank(static_cast<char>(c))) || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        const int extra = c >= 0xC2 && c <= 0xDF   ? 1
-                          : c >= 0xE0 && c <= 0xEF ? 2
-                          : c >= 0xF0 && c <= 0xF4 ? 3
-                                                   : -1;
-        if (extra < 0 || i + extra >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-std::vector<std::string> split_words(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line) {
-        if (is_blank(c)) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
 
 // A name fit for the list: control bytes shown as '?', cut to the name field.
 std::string shown_name(const std::string& word) {
@@ -55,22 +16,17 @@ std::string shown_name(const std::string& word) {
     return out;
 }
 
-TestStep make_step(const std::string& line, bool too_long) {
+TestStep make_step(const TestListLine& line) {
     TestStep step;
-    const auto words = split_words(line);
-    step.name = shown_name(words.at(0));
-    if (words.size() > 1) step.function_name = shown_name(words[1]);
-    if (too_long) {
-        step.problem = fmt::format("its line in the test list is longer than {} characters", RUV_MAX_LINE);
-    } else if (!is_text(line)) {
-        step.problem = "its line in the test list holds bytes that are not text";
-    } else if (words.size() < 2) {
-        step.problem = "its line in the test list names no step function";
+    step.name = shown_name(line.name);
+    step.function_name = shown_name(line.function);
+    if (!line.problem.empty()) {
+        step.problem = "its line in the test list " + line.problem;
     } else {
-        step.function = find_step(words[1]);
-        if (!step.function) {
-            step.problem = fmt::format("the step function \"{}\" is not available in this program", words[1]);
-        }
+        step.function = find_step(line.function);
+        if (!step.function)
+            step.problem =
+                fmt::format("the step function \"{}\" is not available in this program", line.function);
     }
     return step;
 }
@@ -79,40 +35,14 @@ TestStep make_step(const std::string& line, bool too_long) {
 
 TestListRead read_test_list(std::istream& in) {
     TestListRead result;
-    std::string line;
-    bool too_long = false;
-    int line_no = 0;
-    auto finish_line = [&] {
-        ++line_no;
-        if (!line.empty() && line[0] != '#' && !split_words(line).empty()) {
-            if (result.steps.size() == RUV_MAX_ENTRIES) {
-                if (result.notes.empty()) {
-                    result.notes.push_back(
-                        fmt::format("the test list holds more than {} tests; lines from {} on are left out",
-                                    RUV_MAX_ENTRIES, line_no));
-                }
-            } else {
-                result.steps.push_back(make_step(line, too_long));
-            }
+    for (const auto& line : ParseTestList(in, RUV_MAX_ENTRIES)) {
+        if (result.steps.size() == RUV_MAX_ENTRIES) {
+            result.notes.push_back(
+                fmt::format("the test list holds more than {} tests; lines from {} on are left out",
+                            RUV_MAX_ENTRIES, line.number));
+            break;
         }
-        line.clear();
-        too_long = false;
-    };
-    char buf[4096];
-    while (in) {
-        in.read(buf, sizeof buf);
-        const auto got = in.gcount();
-        for (std::streamsize i = 0; i < got; ++i) {
-            const char c = buf[i];
-            if (c == '\n') {
-                finish_line();
-            } else if (line.size() < RUV_MAX_LINE) {
-                line += c;
-            } else if (c != '\r') {
-                too_long = true;
-            }
-        }
+        result.steps.push_back(make_step(line));
     }
-    if (!line.empty()) finish_line();
     return result;
 }

@@ -7,8 +7,6 @@
 
 #include "ruv_eng.h"
 
-// Longest line taken as it is; longer lines are kept as entries that cannot run.
-inline constexpr std::size_t RUV_MAX_LINE = 79;
 // Entries read at most; the rest of a longer file is left out with a note.
 inline constexpr std::size_t RUV_MAX_ENTRIES = 2000;
 

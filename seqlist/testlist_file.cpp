@@ -9,58 +9,101 @@
 
 namespace {
 
-bool is_text(const std::string& line) {
-    for (unsigned char c : line)
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Plain text: printable ASCII, blanks, and well-formed UTF-8.
+bool is_text(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && !is_blank(static_cast<char>(c))) || c == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        const std::size_t extra = c >= 0xC2 && c <= 0xDF   ? 1
+                                  : c >= 0xE0 && c <= 0xEF ? 2
+                                  : c >= 0xF0 && c <= 0xF4 ? 3
+                                                           : 0;
+        if (extra == 0 || i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
     return true;
 }
 
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (is_blank(c)) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
     }
-    return out;
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
 }
 
 } // namespace
+
+std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines) {
+    std::vector<TestListLine> lines;
+    std::string line;
+    bool too_long = false;
+    int number = 0;
+    auto finish_line = [&] {
+        ++number;
+        const auto words = split_words(line);
+        if (!line.empty() && line[0] != '#' && !words.empty()) {
+            TestListLine entry;
+            entry.number = number;
+            entry.name = words[0];
+            if (words.size() > 1) entry.function = words[1];
+            if (too_long)
+                entry.problem = "is longer than " + std::to_string(kTestListLineMax) + " characters";
+            else if (!is_text(line))
+                entry.problem = "holds bytes that are not text";
+            else if (words.size() < 2)
+                entry.problem = "names no step function";
+            lines.push_back(std::move(entry));
+        }
+        line.clear();
+        too_long = false;
+    };
+    char buf[4096];
+    while (in && lines.size() <= maxLines) {
+        in.read(buf, sizeof buf);
+        const auto got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            const char c = buf[i];
+            if (c == '\n')
+                finish_line();
+            else if (line.size() < kTestListLineMax)
+                line += c;
+            else if (c != '\r')
+                too_long = true;
+        }
+    }
+    if (!line.empty() && lines.size() <= maxLines) finish_line();
+    if (lines.size() > maxLines + 1) lines.resize(maxLines + 1);
+    return lines;
+}
 
 TestListFile ReadTestListFile(const std::string& path) {
     TestListFile result;
     std::ifstream in(path, std::ios::binary);
     if (!in) return result;
     result.opened = true;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto problem = [&](const char* what) {
-            result.problems.push_back("line " + std::to_string(number) + ": " + what);
-        };
-        // The line end counts towards the limit.
-        if (line.size() + 1 > kTestListLineMax) {
-            problem("longer than 79 characters, ignored");
-            continue;
-        }
-        if (!line.empty() && line[0] == '#') continue;
-        if (!is_text(line)) {
-            problem("holds bytes that are not text, ignored");
-            continue;
-        }
-        auto w = words(line);
-        if (w.empty()) continue;
-        if (w.size() < 2) {
-            problem("names no step function, ignored");
-            continue;
-        }
-        result.entries.push_back({w[0], w[1]});
+    for (auto& line : ParseTestList(in)) {
+        if (line.problem.empty())
+            result.entries.push_back({std::move(line.name), std::move(line.function)});
+        else
+            result.problems.push_back("line " + std::to_string(line.number) + " " + line.problem);
     }
     return result;
 }

@@ -148,8 +148,12 @@ extern "C" TOLVEX_API int DMMInit(int nDmm, const char* calFilePath) {
         tolcore::releaseCard(nDmm);
         return kErrHardware;
     }
-    if (cal < 0) return cal;
-    if (aperture != kOk) return aperture;
+    // A card whose zero values or aperture could not be set measures nothing; the card stays open
+    // and a later DMMInit starts it again.
+    if (cal < 0 || aperture != kOk) {
+        rec->initialized = 0;
+        return cal < 0 ? cal : aperture;
+    }
     return pending;
 }
 

@@ -3,6 +3,12 @@
 #include "tvx_card.h"
 #include "tvx_mcu.h"
 
+#ifdef TVXSIM_HAS_QVBENCH
+#include <cstdlib>
+#include <string>
+#include <switchbench/bench.h>
+#endif
+
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -221,6 +227,39 @@ std::function<double()>& defaultSource() {
     return source;
 }
 
+#ifdef TVXSIM_HAS_QVBENCH
+// On the virtual bench the card measures the resistance between the terminals of its entry in the
+// bench file's DMM list (found by family and card id; the first DMM when none matches).
+std::function<double()> benchSource(TvxCard& card) {
+    if (const char* env = std::getenv("QVRLX_BENCH"); env == nullptr || *env == '\0') return {};
+    int index = 0;
+    const nlohmann::json dmms = qvbench::dmms();
+    for (int i = 0; i < static_cast<int>(dmms.size()); ++i) {
+        const auto& e = dmms[static_cast<std::size_t>(i)];
+        if (!e.is_object() || !e.contains("family") || !e["family"].is_string()) continue;
+        const std::string family = e["family"].get<std::string>();
+        if (family != "A" && family != "a" && family != "tvx" && family != "TVX" && family != "TVX8xx")
+            continue;
+        long long id = 4660;
+        if (e.contains("card_id") && e["card_id"].is_number_integer()) id = e["card_id"].get<long long>();
+        if (e.contains("card_id") && e["card_id"].is_string())
+            id = std::strtoll(e["card_id"].get<std::string>().c_str(), nullptr, 0);
+        if (id == card.config().cardId) {
+            index = i;
+            break;
+        }
+    }
+    return [index] {
+        const double r = qvbench::dmm_reading(index);
+        return r >= qvbench::kOpen ? std::numeric_limits<double>::infinity() : r;
+    };
+}
+#else
+std::function<double()> benchSource(TvxCard&) {
+    return {};
+}
+#endif
+
 AdcRoute routeOf(const TvxMcu& m) {
     AdcRoute r;
     r.zConfig = m.selectedConfig;
@@ -235,7 +274,10 @@ AdcRoute routeOf(const TvxMcu& m) {
 
 void installAdc(TvxCard& card) {
     auto adc = std::make_shared<Adc>();
-    if (defaultSource()) adc->setInputSource(defaultSource());
+    if (defaultSource())
+        adc->setInputSource(defaultSource());
+    else if (auto bench = benchSource(card))
+        adc->setInputSource(std::move(bench));
     adcs()[&card] = adc;
     using P = std::span<const std::uint8_t>;
     TvxMcu& mcu = card.mcu();

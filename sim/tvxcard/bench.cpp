@@ -146,12 +146,21 @@ bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std
     }
     std::ifstream in(bench);
     if (!in) return error = "cannot open bench file " + bench, false;
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return error = bench + " is not a JSON object", false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto cut = bench.find_last_of('/');
+    if (!readBenchText(text, cut == std::string::npos ? std::string() : bench.substr(0, cut + 1), cards,
+                       error))
+        return error = bench + ": " + error, false;
+    return true;
+}
+
+bool readBenchText(const std::string& text, const std::string& dir, std::vector<BenchCard>& cards,
+                   std::string& error) {
+    cards.clear();
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return error = "not a JSON object", false;
     if (!doc.contains("dmms")) return true;
     if (!doc.at("dmms").is_array()) return error = "\"dmms\" is not a list", false;
-    auto cut = bench.find_last_of('/');
-    const std::string dir = cut == std::string::npos ? std::string() : bench.substr(0, cut + 1);
     int index = 0;
     for (const auto& e : doc.at("dmms")) {
         ++index;

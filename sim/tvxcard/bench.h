@@ -26,6 +26,9 @@ struct BenchCard {
 
 // The family's cards of a bench ("demo" or a file name). False with a reason on a bad file or entry.
 bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std::string& error);
+// The same for a bench file's text; relative "eeprom_file" names are taken from dir.
+bool readBenchText(const std::string& text, const std::string& dir, std::vector<BenchCard>& cards,
+                   std::string& error);
 // A neutral calibration record for the card, dated today, as the store holds it.
 std::string calibratedRecord(int cardId, int type);
 // Builds the bench's cards and attaches them to the virtual bus; returns how many, or -1.

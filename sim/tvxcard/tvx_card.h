@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <qvpci/virtual_bus.h>
 #include <vector>
 
@@ -41,7 +42,9 @@ struct TvxFaults {
     bool wrongPing = false;         // ping answered 0x55, 0xAA, 0x7E
     double slowAnswerSeconds = 0.0; // added before every MCU answer
     bool garbage = false;           // every MCU answer byte is noise
-    bool deadFastChannel = false;   // no word ever reaches the fast channel
+    // When set, every MCU answer byte is replaced by what it returns (a scripted or fuzzed line).
+    std::function<std::uint8_t(std::uint8_t)> answerFilter;
+    bool deadFastChannel = false; // no word ever reaches the fast channel
 };
 
 class TvxCard final : public qvpci::VirtualCard {

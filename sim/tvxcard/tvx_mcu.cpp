@@ -53,6 +53,7 @@ void TvxMcu::reply(std::span<const std::uint8_t> bytes) {
     double at = std::max(now_ + processingSeconds + card_.faults.slowAnswerSeconds, answerFreeAt_);
     for (auto b : bytes) {
         at += card_.charTime();
+        if (card_.faults.answerFilter) b = card_.faults.answerFilter(b);
         if (card_.faults.garbage) {
             noise_ = noise_ * 1103515245u + 12345u;
             b = static_cast<std::uint8_t>(noise_ >> 16);

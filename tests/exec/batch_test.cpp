@@ -131,11 +131,13 @@ TEST_F(Batch, NothingToRunIsAnError) {
     EXPECT_NE(err.find("nothing to run"), std::string::npos);
 }
 
-TEST_F(Batch, SelectionOptionsWithoutTheirMenuAreRefused) {
-    if (find_batch_selector("module")) GTEST_SKIP() << "the module selection is part of this build";
-    batch("P t_pass\n", {"--module", "KM-247", "--run", "P"});
+TEST_F(Batch, RefusedSelectionEndsTheBatchBeforeTheRun) {
+    int calls = 0;
+    script_step = [&] { return ++calls; };
+    batch("S t_script\n", {"--dmm", "no-such-kind", "--run", "S"});
     EXPECT_EQ(exit_code, 2);
-    EXPECT_NE(err.find("--module is not available in this build"), std::string::npos) << err;
+    EXPECT_EQ(calls, 0);
+    EXPECT_NE(err.find("qv-rlx: "), std::string::npos) << err; // the reason, or "not available in this build"
 }
 
 // The real program.

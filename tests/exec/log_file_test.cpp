@@ -141,9 +141,12 @@ TEST_F(LogFile, ChosenFileGivesTheSummaryNameAndCancelKeepsTheOldOne) {
     GetCtrlVal(UI_Handle, IVPUI_SUMFILENAME, &sum);
     EXPECT_EQ(log, (dir / "results.log").string());
     EXPECT_EQ(sum, (dir / "results.sum").string());
+    ui_headless::QueuePopupAnswer("text:" + (dir / "night.sum").string()); // would be its own summary
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_OPTIONS_LOGFILE);
+    EXPECT_EQ(std::string(Log_File), (dir / "night.sum.log").string());
     ui_headless::QueuePopupAnswer("cancel");
     ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_OPTIONS_LOGFILE);
-    EXPECT_EQ(std::string(Log_File), (dir / "results.log").string());
+    EXPECT_EQ(std::string(Log_File), (dir / "night.sum.log").string());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "records.h"
 #include "session_fixture.h"
 
+#include "adc.h"
+
 #include <qvclock/clock.h>
 
 using Titles = std::vector<std::string>;
@@ -221,4 +223,15 @@ TEST_F(Session, QuickInitTakesTheStoreRecordWithoutDefaults) {
     EXPECT_EQ(DMMQuickInit(0, kCalFile), -26);
     EXPECT_EQ(DMMIsInitialized(0), 0);
     EXPECT_EQ(storeText(*card), "");
+}
+
+TEST_F(Session, AFailedSelfCalibrationLeavesNoSession) {
+    auto card = addCard(880);
+    writeFile(calRecord(kCardId, 880));
+    tvxsim::adcOf(*card).injectFault(tvxsim::AdcFault::Silent, 1000);
+    EXPECT_LT(DMMInit(0, kCalFile), 0);
+    EXPECT_EQ(DMMIsInitialized(0), 0);
+
+    tvxsim::adcOf(*card).injectFault(tvxsim::AdcFault::None, 0);
+    EXPECT_EQ(DMMInit(0, kCalFile), 0);
 }

@@ -276,3 +276,21 @@ TEST(Tvx850, RatesInsteadOfApertures) {
     EXPECT_EQ(DMMGetRate(0, &rate), 0);
     EXPECT_NEAR(rate, 1 / (0.16 * 8192000 * 1.1111111111111111e-7 + 0.00035), 1e-9);
 }
+
+#ifdef TVXSIM_HAS_QVBENCH
+#include <cstdlib>
+#include <switchbench/bench.h>
+
+TEST(Tvx880OnTheBench, ReadsTheResistanceBetweenTheTerminals) {
+    ::setenv("QVRLX_BENCH", "demo", 1);
+    BenchCard dmm;
+    ::unsetenv("QVRLX_BENCH");
+    ASSERT_EQ(dmm.initStatus, 0);
+    ASSERT_EQ(DMMSetFuncRange(0, 34), 0);
+    const double ohms = qvbench::dmm_reading(0);
+    ASSERT_LT(ohms, 2.4e6);
+    double v = 0;
+    EXPECT_EQ(DMMReadNorm(0, &v), 0);
+    EXPECT_NEAR(v, ohms, ohms * 1e-6);
+}
+#endif

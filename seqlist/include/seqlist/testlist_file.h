@@ -1,11 +1,30 @@
 // The test list files: one entry per line, the test name, blanks or tabs, the name of the step
-// function; '#' starts a comment line; anything after the second word is ignored.
+// function; '#' starts a comment line; anything after the second word is ignored. The panel and
+// the program read them with the same code.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
 #include "seqlist/export.h"
+
+// Characters of a line, the line end not counted; longer lines are not entries.
+inline constexpr std::size_t kTestListLineMax = 79;
+
+// A line that is neither a comment nor blank. An entry when `problem` is empty; otherwise the
+// problem ("is longer than 79 characters", "holds bytes that are not text", "names no step
+// function") and whatever words could be read (a too long line is read up to the limit).
+struct TestListLine {
+    int number = 0; // 1 for the first line of the file
+    std::string name;
+    std::string function;
+    std::string problem;
+};
+
+// Reads a stream in bounded pieces: a line of any length costs no more than the line limit.
+// Stops after maxLines + 1 lines, so a caller with a limit learns that there was more.
+SEQLIST_EXPORT std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines = 1000000);
 
 struct TestListEntry {
     std::string name;
@@ -15,15 +34,11 @@ struct TestListEntry {
 struct TestListFile {
     bool opened = false;
     std::vector<TestListEntry> entries;
-    // One text per line that is not an entry, e.g. "line 7: longer than 79 characters".
+    // One text per line that is not an entry, e.g. "line 7 is longer than 79 characters".
     std::vector<std::string> problems;
 };
 
-// Lines are at most this long, line end included.
-inline constexpr std::size_t kTestListLineMax = 79;
-
-// Reads a test list file. A line that is too long, holds bytes that are not text, or has fewer
-// than two words is not an entry; it is named in `problems` and nothing else is lost.
+// Reads a test list file; lines with a problem are named in `problems`, nothing else is lost.
 SEQLIST_EXPORT TestListFile ReadTestListFile(const std::string& path);
 
 // Writes the entries as "name      function\n" (six blanks) through a temporary file and a
