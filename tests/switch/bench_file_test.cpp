@@ -29,6 +29,7 @@ TEST(BenchFile, BadInputNamesItsPlace) {
     };
     const std::vector<Case> cases = {
         {"{\"modules\": [", "malformed JSON"},
+        {R"({"modules": [5e999]})", "malformed JSON"}, // a number no double holds
         {"[]", "bench: must be an object"},
         {R"({"modules": [{"resource": "PXI1::1::INSTR", "model": "KM-999"}]})",
          "modules[0].model: unknown model \"KM-999\""},
