@@ -87,6 +87,9 @@ int init_DMM() {
 int read_DMM(int dmm, double* value) {
     double reading = 0.0;
     int status = 2;
+    // The in-house cards set the flag on a failed read; cleared here for every kind, so that a
+    // failure of one DMM does not stick to the next one chosen.
+    DMMERROR = 0;
     const DmmBackend* b = backend_of(selectedDMM);
     if (b && b->read) status = b->read(dmm, &reading);
     *value = reading;

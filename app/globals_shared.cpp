@@ -1,3 +1,1 @@
 #include "globals_shared.h"
-
-int run_display_matrix = 0;

@@ -145,6 +145,8 @@ static const StartupHookRegistration find_dmm_custom_hook{STARTUP_FIND_DMM_CUSTO
                                                           Find_DMM_custom};
 
 void Find_DMM_custom() {
+    // Every start-up loads a fresh menu bar: an item id of the previous one means nothing now.
+    CUSTOM_DMM_MENU_ITEM = 0;
     std::error_code ec;
     std::string path = custom_dmm_library_path();
     if (path.empty() || !std::filesystem::exists(path, ec)) return;

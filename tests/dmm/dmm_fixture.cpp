@@ -46,7 +46,10 @@ void DmmFixture::SetUp() {
     dir = templ;
     std::filesystem::current_path(dir);
     unsetenv("QVRLX_CUSTOM_DMM");
-    unsetenv("QVRLX_BENCH");
+    // The switch driver picks its backend once per process: every test runs on a virtual bench,
+    // the demo chassis unless the test names another.
+    setenv("QVRLX_BENCH", "demo", 1);
+    ASSERT_EQ(qvbench::load("demo"), "");
     unload_custom_dmm();
     ASSERT_GE(InitCVIRTE(0, nullptr, UiBackend::Headless), 0);
     ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::Fail);
@@ -69,19 +72,15 @@ void DmmFixture::TearDown() {
     CloseCVIRTE();
     unload_custom_dmm();
     unsetenv("QVRLX_CUSTOM_DMM");
-    unsetenv("QVRLX_BENCH");
     std::filesystem::current_path(original_dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
 
 void DmmFixture::start(const std::string& bench) {
-    if (!bench.empty()) {
-        std::string source = "demo";
-        if (bench != "demo") {
-            std::ofstream(dir / "bench.json") << bench;
-            source = (dir / "bench.json").string();
-        }
+    if (!bench.empty() && bench != "demo") {
+        std::ofstream(dir / "bench.json") << bench;
+        std::string source = (dir / "bench.json").string();
         setenv("QVRLX_BENCH", source.c_str(), 1);
         ASSERT_EQ(qvbench::load(source), ""); // the chassis is per process; replace it
     }

@@ -20,8 +20,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the program; the bench (a bench JSON text, or "demo") is set up first when given.
-    void start(const std::string& bench = "");
+    // Starts the program on the demo bench, or on the bench of this JSON text.
+    void start(const std::string& bench = "demo");
     std::string results() const;
     void clear_results() const;
     std::string ctrl_text(int control) const;

@@ -12,6 +12,7 @@
 #include "module_list.h"
 #include "resources_menu.h"
 #include "ruv_ui.h"
+#include "switchbench/bench.h"
 
 class InstrumentsTest : public DmmFixture {
 protected:
@@ -62,7 +63,7 @@ TEST_F(InstrumentsTest, NoModuleChosenGivesTheDmmStatus) {
 }
 
 TEST_F(InstrumentsTest, FailingDmmWithAGoodModule) {
-    start("demo");
+    start();
     choose_module("KM-247-2-x8", "PXI0::10::INSTR");
     selectedDMM = DMM_KIND_NI4070;
     ui_headless::AddPopupRule("Init DMM Error", "ok");
@@ -93,7 +94,6 @@ TEST_F(InstrumentsTest, ModuleFailures) {
         {"KM-247-2-x9", "PXI0::10::INSTR",
          "Init Switch Module Error | selected module KM-247-2-x9 not implemented\n\nplease contact Quorvel "
          "Vuzuruziro for implemenation"},
-        {"KM-247-2-x8", "PXI0::99::INSTR", "init QVSW | "}, // discovered once, gone now
     };
     for (const auto& c : cases) {
         ui_headless::ClearPopupLog();
@@ -129,7 +129,7 @@ TEST_F(InstrumentsTest, CloseWithNothingOpenClearsTheFlags) {
 }
 
 TEST_F(InstrumentsTest, BenchModuleThroughTheBenchDmm) {
-    start("demo");
+    start();
     ASSERT_NE(CUSTOM_DMM_MENU_ITEM, 0); // the bench DMM was found beside the program
     EXPECT_EQ(select_dmm_by_name("custom:bench"), "");
     EXPECT_EQ(std::string(DMM_resource), "bench");
@@ -150,7 +150,7 @@ TEST_F(InstrumentsTest, BenchModuleThroughTheBenchDmm) {
 }
 
 TEST_F(InstrumentsTest, PluginWhoseReadFailsFailsTheStep) {
-    start("demo");
+    start();
     use_fake_dmm(2);
     choose_module("KM-247-2-x8", "PXI0::10::INSTR");
     ASSERT_EQ(init_instruments(), 1);
@@ -158,4 +158,28 @@ TEST_F(InstrumentsTest, PluginWhoseReadFailsFailsTheStep) {
     EXPECT_EQ(measure_and_report(3, 1.0, VERDICT_LT, 0.0, 1.0, "CLOSE K1", "#1\n"), 0);
     EXPECT_DOUBLE_EQ(result, 2.0);
     EXPECT_EQ(ui_headless::PopupLog().back().title, "DMM Error");
+}
+
+TEST_F(InstrumentsTest, ModuleOptionPicksTheFirstDiscoveredMatch) {
+    start();
+    EXPECT_EQ(select_module_by_text("KM-"), ""); // the menu lists them last-found first
+    EXPECT_EQ(ctrl_text(IVPUI_SEL_KORA), "KM-247-2-x8");
+    EXPECT_EQ(ctrl_text(IVPUI_RSC_KORA), "PXI0::10::INSTR");
+    EXPECT_EQ(select_module_by_text("KM-957"), "");
+    EXPECT_EQ(ctrl_text(IVPUI_SEL_KORA), "KM-957-1-x4");
+    EXPECT_EQ(ctrl_text(IVPUI_RSC_KORA), "PXI0::11::INSTR");
+    EXPECT_EQ(select_module_by_text("KM-999"), "--module KM-999: no discovered module matches");
+}
+
+TEST_F(InstrumentsTest, ModuleGoneSinceDiscovery) {
+    start();
+    use_fake_dmm(1);
+    EXPECT_EQ(select_module_by_text("KM-957"), "");
+    ASSERT_EQ(qvbench::load_text(R"({"modules": []})"), ""); // unplugged after start-up
+    ui_headless::AddPopupRule("init QVSW", "ok");
+    EXPECT_EQ(init_instruments(), 2);
+    EXPECT_EQ(qvsw_initialized, 0);
+    ASSERT_EQ(popups().size(), 1u);
+    EXPECT_EQ(popups()[0].rfind("init QVSW | ", 0), 0u);
+    EXPECT_GT(popups()[0].size(), std::string("init QVSW | ").size()); // the driver's own text
 }

@@ -57,18 +57,29 @@ TEST_F(MeasureTest, SettledReadingByCase) {
     }
 }
 
+namespace {
+// An in-house card whose read fails the way those back-ends report it: the flag, not the status.
+int flagged_read(int, double* value) {
+    *value = 0.0;
+    DMMERROR = 1;
+    return 0;
+}
+} // namespace
+
 TEST_F(MeasureTest, FailedReadStopsWithTheErrorValue) {
     start();
-    // The in-house cards flag a failed read in DMMERROR; the others return status 2 and may leave
-    // a harmless-looking 0.0 behind, which must not pass a contact limit.
-    ScriptedDmm::use(DMM_KIND_TVX880, {0.0}, 0);
-    DMMERROR = 1;
+    selectedDMM = DMM_KIND_TVX880;
+    set_dmm_reader(DMM_KIND_TVX880, flagged_read);
     EXPECT_DOUBLE_EQ(measure_resistor(3, 0.0), R_DMM_ERROR);
-    EXPECT_EQ(ScriptedDmm::reads, 1);
-    DMMERROR = 0;
+    // The other kinds return status 2 and may leave a harmless-looking 0.0 behind, which must not
+    // pass a contact limit.
     ScriptedDmm::use(DMM_KIND_CUSTOM, {0.0}, 2);
     EXPECT_DOUBLE_EQ(measure_resistor(3, 0.0), R_DMM_ERROR);
     EXPECT_EQ(ScriptedDmm::reads, 1);
+    // A failure of the previous DMM does not stick to the next one.
+    DMMERROR = 1;
+    ScriptedDmm::use(DMM_KIND_CUSTOM, {4.2});
+    EXPECT_DOUBLE_EQ(measure_resistor(3, 0.0), 4.2);
 }
 
 TEST_F(MeasureTest, HandHeldPromptAnswers) {

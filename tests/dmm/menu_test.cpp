@@ -1,4 +1,6 @@
 // The Resources and Help menus, the selection popups, and the batch-mode selectors.
+#include <cstdlib>
+
 #include "all_dmm_functions.h"
 #include "dmm_fixture.h"
 #include "find_modules.h"
@@ -115,7 +117,7 @@ TEST_F(MenuTest, SelectionPopupsSetTheirFlags) {
 }
 
 TEST_F(MenuTest, NoModulesItemEmptiesTheSelection) {
-    start();
+    start(R"({"modules": []})");
     SetCtrlVal(UI_Handle, IVPUI_SEL_KORA, "KM-247-2-x8");
     pick(RUV_MENU_RESOURCES_SEL_SWITCH_NONE);
     EXPECT_EQ(ctrl_text(IVPUI_SEL_KORA), "");
@@ -165,6 +167,7 @@ TEST_F(MenuTest, RetErrShowsTheDriverText) {
 }
 
 TEST_F(MenuTest, BatchSelectors) {
+    setenv("QVRLX_CUSTOM_DMM", (dir / "libcustomDMM.so").c_str(), 1); // no plug-in there
     start();
     EXPECT_EQ(select_dmm_by_name("kd837:2"), "");
     EXPECT_EQ(selectedDMM, 32);
@@ -177,5 +180,5 @@ TEST_F(MenuTest, BatchSelectors) {
     ui_headless::AddPopupRule("Resource Setup", "ok");
     EXPECT_NE(select_dmm_by_name("kd473:first").find("not a DMM number"), std::string::npos);
     EXPECT_NE(select_dmm_by_name("custom:bench").find("no plug-in DMM library"), std::string::npos);
-    EXPECT_NE(select_module_by_text("KM-247"), ""); // nothing discovered without a bench
+    EXPECT_NE(select_module_by_text("KM-999"), "");
 }

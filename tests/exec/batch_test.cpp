@@ -103,14 +103,19 @@ TEST_F(Batch, ResultsGoToStandardOutputAndPopupsAreAnsweredByRule) {
     EXPECT_NE(err.find("[popup] Unruled | nobody answers this -> "), std::string::npos) << err;
 }
 
-TEST_F(Batch, LoopAndLogOptionsActAsThePanelDoes) {
+TEST_F(Batch, LoopLogAndConsoleOptionsActAsThePanelDoes) {
     int calls = 0;
-    script_step = [&] { return ++calls ? 1 : 0; };
-    batch("S t_script\n",
-          {"--run", "S", "--loop", "3", "--log", (dir / "b.log").string(), "--stop-on-error"});
+    script_step = [&] {
+        ConsoleWrite("fault map line\n");
+        return ++calls ? 1 : 0;
+    };
+    batch("S t_script\n", {"--run", "S", "--loop", "3", "--log", (dir / "b.log").string(), "--stop-on-error",
+                           "--console", (dir / "console.txt").string()});
     EXPECT_EQ(exit_code, 0) << err;
     EXPECT_EQ(calls, 3);
     EXPECT_NE(read_file(dir / "b.log").find("PARAMETER SETTINGS SUMMARY"), std::string::npos);
+    EXPECT_NE(read_file(dir / "console.txt").find("fault map line\n"), std::string::npos);
+    EXPECT_EQ(err.find("fault map line"), std::string::npos);
 }
 
 TEST_F(Batch, ContinuousRunsUntilInterrupted) {
@@ -173,6 +178,15 @@ TEST(Program, VersionAndHelp) {
     o = run_program("--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("--headless"), std::string::npos);
+}
+
+TEST(Program, ScreenshotRendersTheMainWindowToPng) {
+    const auto png =
+        std::filesystem::temp_directory_path() / ("qvrlx-shot-" + std::to_string(getpid()) + ".png");
+    const Outcome o = run_program("--screenshot " + png.string());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    std::filesystem::remove(png);
 }
 
 TEST(Program, MissingTestListIsReportedAndGivesTwo) {

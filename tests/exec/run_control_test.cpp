@@ -12,6 +12,12 @@ namespace {
 
 using RunControl = ExecFixture;
 
+int lives = 0; // start-ups seen, through the start-up hook table
+void count_life() {
+    ++lives;
+}
+const StartupHookRegistration life_counter(99, "count_life", count_life);
+
 constexpr const char* green = "\033bg00FF00";
 constexpr const char* yellow = "\033bgFFFF00";
 constexpr const char* red = "\033fgFFFFFF\033bgFF0000";
@@ -70,6 +76,9 @@ TEST_F(RunControl, ControlsAreDimmedDuringTheRunAndTheTimeIsShown) {
         for (int control : run_dimmed_controls)
             EXPECT_EQ(dimmed(control), 1) << control;
         EXPECT_EQ(dimmed(IVPUI_STOPBUTTON), 0);
+        int menu_dimmed = 0;
+        GetMenuBarAttribute(UI_MenuBarHandle, RUV_MENU_OPTIONS, ATTR_DIMMED, &menu_dimmed);
+        EXPECT_EQ(menu_dimmed, 1);
         EXPECT_EQ(isRunning, 1);
         EXPECT_STREQ(activeTest, "S");
         qvclock::Delay(2.5);
@@ -236,6 +245,20 @@ TEST_F(RunControl, RestartAfterANewListKeepsEveryOtherSetting) {
     EXPECT_DOUBLE_EQ(r1, 0.55);
     EXPECT_EQ(height, 400);
     EXPECT_EQ(UpdateTestlist, 0);
+}
+
+TEST_F(RunControl, SavedNewListRestartsTheProgramWithinTheProcess) {
+    write_file("qv-rlx.ruv", "Old t_pass\n");
+    lives = 0;
+    ui_headless::PostAction([&] {
+        write_file("qv-rlx.ruv", "New t_pass\nNewer t_pass\n");
+        UpdateTestlist = 1; // what "Define Test List" does after a save
+        QuitUserInterface(0);
+    });
+    EXPECT_EQ(ruv_run_program(launch), 0);
+    EXPECT_EQ(lives, 2);
+    EXPECT_NE(read_file(dir / "ruv_eng.state").size(), 0u);
+    EXPECT_NE(read_file(dir / "qv-rlx.par").size(), 0u);
 }
 
 TEST_F(RunControl, NoOrCorruptStateFilesGiveTheDefaults) {

@@ -1,0 +1,147 @@
+#include "relay_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "display_matrix.h"
+#include "init_instruments.h"
+#include "init_matrix.h"
+#include "qvclock/clock.h"
+#include "resources_menu.h"
+#include "ruv_eng.h"
+#include "ruv_sup.h"
+#include "ruv_ui.h"
+#include "step_registry.h"
+#include "switchbench/bench.h"
+#include "ui/ui.h"
+
+namespace {
+std::filesystem::path original_dir;
+}
+
+void RelayBench::SetUp() {
+    qvclock::UseVirtualTime(true);
+    original_dir = std::filesystem::current_path();
+    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-relay-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    std::filesystem::current_path(dir);
+    ASSERT_GE(InitCVIRTE(0, nullptr, UiBackend::Headless), 0);
+    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::Fail);
+    ui_headless::ClearPopupRules();
+    ui_headless::ClearPopupLog();
+}
+
+void RelayBench::TearDown() {
+    if (started) ruv_shutdown(RuvLaunch{(dir / "qv-rlx").string(), "", false, false});
+    for (const auto& popup : ui_headless::UnansweredPopups())
+        ADD_FAILURE() << "unanswered popup: " << popup.title << " | " << popup.text;
+    ui_headless::SetProcessEventsHook(nullptr);
+    ui_headless::SetPopupObserver(nullptr);
+    CloseCVIRTE();
+    std::filesystem::current_path(original_dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void RelayBench::start_bare() {
+    std::ofstream(dir / "qv-rlx.ruv") << "Initialize init_instruments\n";
+    ASSERT_EQ(ruv_startup(RuvLaunch{(dir / "qv-rlx").string(), "", false, false}), 0);
+    started = true;
+}
+
+void RelayBench::open(const std::string& model, const std::string& extra, const std::string& dmm) {
+    const std::string bench = fmt::format(
+        R"({{"modules": [{{"resource": "PXI1::11::INSTR", "model": "{}", "serial": "1001", "revision": "A"{}{}}}],
+             "dmms": [{{"kind": "bench"}}]}})",
+        model, extra.empty() ? "" : ", ", extra);
+    std::ofstream(dir / "bench.json") << bench;
+    setenv("QVRLX_BENCH", (dir / "bench.json").c_str(), 1);
+    ASSERT_EQ(qvbench::load((dir / "bench.json").string()), "");
+    start_bare();
+    ASSERT_EQ(select_dmm_by_name(dmm), "");
+    // The module as the Resources menu leaves it chosen: its model text and resource.
+    SetCtrlVal(UI_Handle, IVPUI_SEL_KORA, model.c_str());
+    SetCtrlVal(UI_Handle, IVPUI_RSC_KORA, "PXI1::11::INSTR");
+    ui_headless::AddPopupRule("Init", "ok");
+    ASSERT_EQ(init_instruments(), 1) << results()
+                                     << (ui_headless::PopupLog().empty()
+                                             ? ""
+                                             : ui_headless::PopupLog().back().text);
+    ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
+}
+
+int RelayBench::step(const char* name) const {
+    StepFunction fn = find_step(name);
+    EXPECT_NE(fn, nullptr) << name;
+    return fn ? fn() : -99;
+}
+
+int RelayBench::flags(int slot, int row, int column) const {
+    return MATRIX[slot][row][column].flags;
+}
+int RelayBench::relay(int slot, int row, int column) const {
+    return MATRIX[slot][row][column].relay;
+}
+
+std::string RelayBench::results() const {
+    std::string text;
+    GetTextBoxText(UI_Handle, IVPUI_RESULT_DISP, &text);
+    return text;
+}
+
+std::string RelayBench::console() const {
+    std::string text;
+    for (const auto& line : GetConsoleLines())
+        text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> RelayBench::summary_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(results());
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("during test the following relays", 0) == 0) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.empty() || line[0] == '*') {
+            inside = false;
+            continue;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void RelayBench::set_check(int control, bool on) const {
+    SetCtrlVal(UI_Handle, control, on ? 1 : 0);
+}
+
+std::string RelayBench::read_file(const std::filesystem::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms) {
+    return ohms > 0 ? fmt::format(R"({{"kind": "{}", "ohms": {}, "subunit": {}, "row": {}, "column": {}}})",
+                                  kind, ohms, subunit, row, column)
+                    : fmt::format(R"({{"kind": "{}", "subunit": {}, "row": {}, "column": {}}})", kind,
+                                  subunit, row, column);
+}
+
+std::string channel_fault(const char* kind, int subunit, int channel, double ohms) {
+    return ohms > 0
+               ? fmt::format(R"({{"kind": "{}", "ohms": {}, "subunit": {}, "channel": {}}})", kind, ohms,
+                             subunit, channel)
+               : fmt::format(R"({{"kind": "{}", "subunit": {}, "channel": {}}})", kind, subunit, channel);
+}
