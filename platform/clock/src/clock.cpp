@@ -74,7 +74,8 @@ void UseVirtualTime(bool on) {
     if (on == virtual_on.load()) return;
     if (on) {
         // Start where real time is, so readings never jump backwards at the switch.
-        virtual_ns.store(real_ns());
+        // From the next whole tick: never backwards, and waits add up to exact tick counts.
+        virtual_ns.store((real_ns() / 1'000'000 + 1) * 1'000'000);
         calendar_ref_ns.store(virtual_ns.load());
         calendar_base.store(static_cast<std::int64_t>(std::time(nullptr)));
     }

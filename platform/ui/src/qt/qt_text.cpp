@@ -80,7 +80,7 @@ void QtView::write_out(TextOut& out) {
     if (out.isConsole && rt().console.bringToFront && consoleWindow_) {
         rt().console.visible = true;
         consoleWindow_->show();
-        consoleWindow_->raise();
+        if (QGuiApplication::platformName() != "offscreen") consoleWindow_->raise();
     }
 }
 

@@ -198,8 +198,13 @@ void QtView::panel_changed(Panel& p) {
 void QtView::panel_raised(Panel& p) {
     auto it = panels_.find(p.handle);
     if (it == panels_.end() || !it->second.window) return;
-    it->second.window->raise();
-    if (it->second.window->isWindow()) it->second.window->activateWindow();
+    PanelWindow* w = it->second.window;
+    if (!w->isWindow()) {
+        w->raise();                                              // a child panel over its siblings
+    } else if (QGuiApplication::platformName() != "offscreen") { // nothing to raise there
+        w->raise();
+        w->activateWindow();
+    }
 }
 
 void QtView::create_control(Panel& p, Control& c, QtPanel& qp) {
