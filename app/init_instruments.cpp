@@ -8,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include "all_dmm_functions.h"
+#include "display_matrix.h"
 #include "find_modules.h"
 #include "init_matrix.h"
 #include "module_list.h"
@@ -149,6 +150,7 @@ int init_instruments() {
     module_list();
     SST = 1;
     begin_border("Init Instruments");
+    disp_mode = 0;
     isKORA = 0;
     defaultSUB = 1;
 

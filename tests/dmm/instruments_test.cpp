@@ -4,6 +4,7 @@
 
 #include "all_dmm_functions.h"
 #include "close_instruments.h"
+#include "display_matrix.h"
 #include "dmm_fixture.h"
 #include "find_modules.h"
 #include "init_instruments.h"
@@ -36,7 +37,9 @@ protected:
 TEST_F(InstrumentsTest, SimulationNeedsNoModule) {
     start();
     ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_RESOURCES_SEL_DMM_SIMULATE);
+    disp_mode = 4; // a fresh start-up shows every bank in the fault summary again
     EXPECT_EQ(init_instruments(), 1);
+    EXPECT_EQ(disp_mode, 0);
     const std::string out = results();
     EXPECT_NE(
         out.find("init DMM...\nSIMULATE\n\nSIMULATION selected\nsimulates the use of KM-247-2-x8 X=22 by Y=8 "

@@ -29,6 +29,7 @@ TEST(BenchFile, BadInputNamesItsPlace) {
     };
     const std::vector<Case> cases = {
         {"{\"modules\": [", "malformed JSON"},
+        {R"({"modules": [5e999]})", "malformed JSON"}, // a number no double holds
         {"[]", "bench: must be an object"},
         {R"({"modules": [{"resource": "PXI1::1::INSTR", "model": "KM-999"}]})",
          "modules[0].model: unknown model \"KM-999\""},
@@ -103,6 +104,22 @@ TEST(BenchFile, ExplicitSizesMayExceedWhatTheProgramHolds) {
     EXPECT_EQ(rows, 17);
     EXPECT_EQ(columns, 462);
     EXPECT_EQ(dcs, 21);
+    qvbench::load("demo");
+}
+
+} // namespace
+
+namespace {
+
+TEST(BenchFile, MakingSureOfTheChassisKeepsSessionsAndRelays) {
+    ASSERT_EQ(qvbench::load_text(one_module("KM-241-2")), "");
+    int h = 0;
+    ASSERT_EQ(qvsw_init("PXI1::5::INSTR", 1, 1, &h), 0);
+    ASSERT_EQ(qvsw_setChannelState(h, 1, 3, 1), 0);
+    EXPECT_EQ(qvbench::load_from_environment(), "");
+    int state = 0;
+    EXPECT_EQ(qvsw_getChannelState(h, 1, 3, &state), 0);
+    EXPECT_EQ(state, 1);
     qvbench::load("demo");
 }
 

@@ -214,6 +214,9 @@ double dmm_reading(int dmmNumber) {
 std::string load_from_environment() {
     auto& b = Bench::instance();
     std::lock_guard lock(b.mutex);
+    // A chassis already in place (from QVRLX_BENCH at first use, or loaded by a test or tool)
+    // stays, with its sessions and relay states.
+    if (b.loaded || !b.error.empty()) return b.error;
     const char* env = std::getenv("QVRLX_BENCH");
     if (env == nullptr || *env == '\0') return b.error = "QVRLX_BENCH is not set";
     return b.load(env);

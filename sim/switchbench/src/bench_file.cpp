@@ -199,6 +199,8 @@ std::string parse_bench(const std::string& text, Chassis* chassis) {
         doc = json::parse(text);
     } catch (const json::parse_error& e) {
         return fmt::format("malformed JSON at byte {}: {}", e.byte, e.what());
+    } catch (const json::exception& e) { // a number too large for a double, ...
+        return fmt::format("malformed JSON: {}", e.what());
     }
     try {
         if (!doc.is_object()) fail("bench", "must be an object with \"modules\" and \"dmms\"");

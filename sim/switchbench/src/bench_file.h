@@ -1,4 +1,19 @@
 // The bench file: the modules in the chassis with their faults, and the DMMs present.
+//
+//   {"modules": [{"resource": "PXI0::10::INSTR", "model": "KM-247-2-x8",
+//                 "serial": "472001", "revision": "2.1",          (optional)
+//                 "daughter_cards": 3,                            (KORA only, 1..32; default 2)
+//                 "subunits": [{"rows": 8, "columns": 66}],       (optional; one per sub-unit,
+//                                                                  sizes only, types as the model)
+//                 "faults": [{"kind": "welded" | "open" | "high", "ohms": 5 (high only),
+//                             place: "subunit" + "row" + "column"  (crosspoint, module-wide column)
+//                                  | "subunit" + "channel"         (channel relay / resistor)
+//                                  | "daughter_card" + "row"}]}],  (isolation relay; on the dual-bus
+//                                                                   and KM-992 models rows past the
+//                                                                   card's own are the second bus)
+//    "dmms": [...]}                                                (kept as written for the DMM side)
+//
+// At most 50 modules, resources of 1 to 63 characters and each used once; unknown keys are errors.
 #pragma once
 
 #include <memory>

@@ -27,7 +27,9 @@ inline constexpr double kOpen = 1e99;
 // in its high range it reads the identification resistor.
 double dmm_reading(int dmmNumber = 0);
 
-// Loads the chassis named by QVRLX_BENCH now (otherwise done at first use). "" or the error.
+// Makes sure a chassis is in place: the one already loaded (from QVRLX_BENCH at first use, or by
+// load/load_text) stays untouched, with its sessions and relay states; otherwise the bench
+// QVRLX_BENCH names is loaded. "" or the error.
 std::string load_from_environment();
 // Replaces the chassis: a bench file path, or "demo". Open sessions end. "" or the error text,
 // which names the offending place ("modules[2].faults[0].row: 17 is outside 1..8").
