@@ -73,6 +73,9 @@ const char* dmm_kind_label(int kind) {
 int init_DMM() {
     if (selectedDMM == DMM_KIND_HANDHELD) {
         ReturnMessage("\nUse Hand Held DMM\n");
+        // The operator is the instrument and is ready now. Without the flag every measuring
+        // step would refuse to run with a hand held DMM.
+        dmm_initialized = 1;
         return 1;
     }
     const DmmBackend* b = backend_of(selectedDMM);

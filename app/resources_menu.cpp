@@ -265,29 +265,29 @@ REGISTER_MENU_CALLBACK(IVPMENU_ABOUT);
 
 // ---- batch mode ----------------------------------------------------------------------------------
 
-std::string select_dmm_by_name(const std::string& spec) {
-    auto colon = spec.find(':');
-    std::string name = spec.substr(0, colon);
-    std::string resource = colon == std::string::npos ? "" : spec.substr(colon + 1);
+std::string select_dmm_by_name(const std::string& choice) {
+    auto colon = choice.find(':');
+    std::string name = choice.substr(0, colon);
+    std::string resource = colon == std::string::npos ? "" : choice.substr(colon + 1);
     auto it =
         std::find_if(dmm_menu.begin(), dmm_menu.end(), [&](const auto& e) { return name == e.batchName; });
     if (it == dmm_menu.end())
         return fmt::format("--dmm {}: unknown DMM kind (simulate, handheld, kd473:N, kd837:N, ni:RES, "
                            "hp34401:RES, ke20xx:RES, custom:RES)",
-                           spec);
+                           choice);
     if (it->prompt == Prompt::None && it->kind != DMM_KIND_CUSTOM && !resource.empty())
-        return fmt::format("--dmm {}: this DMM takes no resource", spec);
+        return fmt::format("--dmm {}: this DMM takes no resource", choice);
     if (resource.size() > DMM_RESOURCE_MAX)
-        return fmt::format("--dmm {}: the resource is longer than {} characters", spec, DMM_RESOURCE_MAX);
+        return fmt::format("--dmm {}: the resource is longer than {} characters", choice, DMM_RESOURCE_MAX);
     int item = it->item;
     if (it->kind == DMM_KIND_CUSTOM) {
         if (!CUSTOM_DMM_MENU_ITEM)
-            return fmt::format("--dmm {}: no plug-in DMM library ({})", spec, custom_dmm_library_path());
+            return fmt::format("--dmm {}: no plug-in DMM library ({})", choice, custom_dmm_library_path());
         item = CUSTOM_DMM_MENU_ITEM;
     }
     if (it->prompt != Prompt::None) ui_headless::QueuePopupAnswer("text:" + resource);
     ui_headless::PickMenuItem(UI_MenuBarHandle, item);
-    if (!last_refusal.empty()) return fmt::format("--dmm {}: {}", spec, last_refusal);
+    if (!last_refusal.empty()) return fmt::format("--dmm {}: {}", choice, last_refusal);
     if (it->kind == DMM_KIND_CUSTOM && !resource.empty()) set_dmm_resource(resource);
     return {};
 }

@@ -25,5 +25,5 @@ std::string module_list_page(int page);
 
 // Batch mode: the choices of `--dmm KIND[:RESOURCE]` and `--module TEXT`, made through the
 // menu callbacks as an operator would. Return "" or the reason for refusing.
-std::string select_dmm_by_name(const std::string& spec);
+std::string select_dmm_by_name(const std::string& choice);
 std::string select_module_by_text(const std::string& text);

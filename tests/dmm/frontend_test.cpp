@@ -46,7 +46,7 @@ TEST_F(FrontEndTest, HandHeldDmm) {
     start();
     selectedDMM = DMM_KIND_HANDHELD;
     EXPECT_EQ(init_DMM(), 1);
-    EXPECT_EQ(dmm_initialized, 0);
+    EXPECT_EQ(dmm_initialized, 1); // so that the measuring steps run with it
     EXPECT_EQ(results(), "\nUse Hand Held DMM\n");
     double v = 7;
     EXPECT_EQ(read_DMM(nDmm, &v), 2);

@@ -70,6 +70,15 @@ TEST_F(RelayBench, SimulatedDmmNeverAbortsTheRoute) {
     EXPECT_TRUE(ui_headless::PopupLog().empty());
 }
 
+TEST_F(RelayBench, HandHeldDmmRunsTheStepsOnTheOperatorsVerdicts) {
+    ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards, "handheld"));
+    ui_headless::AddPopupRule("measure with hand held DMM", "true");
+    EXPECT_EQ(step("scan_DC1"), 1);
+    for (const auto& popup : ui_headless::PopupLog())
+        EXPECT_EQ(popup.title, "measure with hand held DMM");
+    EXPECT_FALSE(ui_headless::PopupLog().empty());
+}
+
 TEST_F(RelayBench, NoRouteAbortsTheScanWithTwo) {
     // Row 1 cannot reach column 1: its DMM connection fails #1/#2 and the scan ends.
     ASSERT_NO_FATAL_FAILURE(
