@@ -167,21 +167,21 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
 std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     if (!m.is_object()) fail(path, "must be an object");
     only_keys(m, path, {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "faults"});
-    ModuleSpec spec;
-    spec.resource = text(m, path, "resource", kMaxResourceLength, nullptr);
+    ModuleSpec setup;
+    setup.resource = text(m, path, "resource", kMaxResourceLength, nullptr);
     std::string model = text(m, path, "model", 19, nullptr);
-    spec.hw = find_model(model);
-    if (spec.hw == nullptr) fail(path + ".model", fmt::format("unknown model \"{}\"", model));
-    spec.serial = text(m, path, "serial", 15, "100000");
-    spec.revision = text(m, path, "revision", 15, "1.0");
-    spec.dcs = is_kora(spec.hw->family) ? 2 : 1;
+    setup.hw = find_model(model);
+    if (setup.hw == nullptr) fail(path + ".model", fmt::format("unknown model \"{}\"", model));
+    setup.serial = text(m, path, "serial", 15, "100000");
+    setup.revision = text(m, path, "revision", 15, "1.0");
+    setup.dcs = is_kora(setup.hw->family) ? 2 : 1;
     if (m.contains("daughter_cards")) {
-        if (!is_kora(spec.hw->family))
-            fail(path + ".daughter_cards", fmt::format("{} is no KORA module", spec.hw->code));
-        spec.dcs = whole_number(m, path, "daughter_cards", 1, 32);
+        if (!is_kora(setup.hw->family))
+            fail(path + ".daughter_cards", fmt::format("{} is no KORA module", setup.hw->code));
+        setup.dcs = whole_number(m, path, "daughter_cards", 1, 32);
     }
-    spec.subs = parse_subunits(m, path, *spec.hw, spec.dcs);
-    auto module = std::make_unique<Module>(spec);
+    setup.subs = parse_subunits(m, path, *setup.hw, setup.dcs);
+    auto module = std::make_unique<Module>(setup);
     if (m.contains("faults")) {
         const json& faults = m.at("faults");
         if (!faults.is_array()) fail(path + ".faults", "must be a list");

@@ -66,9 +66,9 @@ std::vector<Layout> default_layout(const HwModel& hw, int dcs) {
     return {};
 }
 
-Module::Module(const ModuleSpec& spec)
-    : hw_(spec.hw), resource_(spec.resource), serial_(spec.serial), revision_(spec.revision), dcs_(spec.dcs) {
-    std::vector<Layout> layout = spec.subs.empty() ? default_layout(*hw_, dcs_) : spec.subs;
+Module::Module(const ModuleSpec& setup)
+    : hw_(setup.hw), resource_(setup.resource), serial_(setup.serial), revision_(setup.revision), dcs_(setup.dcs) {
+    std::vector<Layout> layout = setup.subs.empty() ? default_layout(*hw_, dcs_) : setup.subs;
     contactOhms_ = 0.05 * hw_->poles;
     idOhms_ = hw_->adapterKOhm * 1000.0;
     if (hw_->family == Family::Tributary || hw_->family == Family::Resistor) idOhms_ = 0.0;

@@ -34,7 +34,7 @@ std::vector<Layout> default_layout(const HwModel& hw, int dcs);
 
 class Module {
 public:
-    explicit Module(const ModuleSpec& spec);
+    explicit Module(const ModuleSpec& setup);
 
     const HwModel& hw() const { return *hw_; }
     const std::string& resource() const { return resource_; }
