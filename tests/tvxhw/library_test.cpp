@@ -4,7 +4,9 @@
 #include <qvpci/virtual_bus.h>
 
 TEST(TolvexLibrary, ExportsHardwareAccessUnderTolvex1Only) {
-    void* lib = dlopen("libtolvex.so", RTLD_NOW | RTLD_LOCAL);
+    // By path: under the address sanitizer dlopen runs from its interceptor, which does not
+    // search the test program's run path.
+    void* lib = dlopen(TOLVEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name : {"DMMSetPXITrigger", "GrdXingTest", "RD_PageFromE2P", "WR_PageToE2P", "WriteSPR",
                              "ReadSPR", "GetBAR0", "GetBAR1", "GetBAR2"})
