@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "all_dmm_functions.h"
-#include "all_dmm_functions.h"
 #include "display_matrix.h"
+#include "headless_session.h"
 #include "init_matrix.h"
 #include "qvclock/clock.h"
 #include "ruv_ui.h"
@@ -36,27 +36,15 @@ void ScriptedDmm::restore() {
         set_dmm_reader(kind, nullptr);
 }
 
-namespace {
-std::filesystem::path original_dir;
-}
-
 void DmmFixture::SetUp() {
-    qvclock::UseVirtualTime(true);
-    original_dir = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-dmm-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    std::filesystem::current_path(dir);
     unsetenv("QVRLX_CUSTOM_DMM");
     // The switch driver picks its backend once per process: every test runs on a virtual bench,
     // the demo chassis unless the test names another.
     setenv("QVRLX_BENCH", "demo", 1);
     ASSERT_EQ(qvbench::load("demo"), "");
     unload_custom_dmm();
-    ASSERT_GE(InitCVIRTE(0, nullptr, UiBackend::Headless), 0);
-    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::Fail);
-    ui_headless::ClearPopupRules();
-    ui_headless::ClearPopupLog();
+    dir = begin_headless_session("qvrlx-dmm");
+    ASSERT_FALSE(dir.empty());
     selectedDMM = 0;
     dmm_initialized = 0;
     DMMERROR = 0;
@@ -69,14 +57,9 @@ void DmmFixture::SetUp() {
 void DmmFixture::TearDown() {
     ScriptedDmm::restore();
     if (started) ruv_shutdown(launch);
-    for (const auto& p : ui_headless::UnansweredPopups())
-        ADD_FAILURE() << "unanswered popup: " << p.title << " | " << p.text;
-    CloseCVIRTE();
+    end_headless_session(dir);
     unload_custom_dmm();
     unsetenv("QVRLX_CUSTOM_DMM");
-    std::filesystem::current_path(original_dir);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 void DmmFixture::start(const std::string& bench) {

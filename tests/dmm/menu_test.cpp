@@ -2,10 +2,9 @@
 #include <cstdlib>
 
 #include "all_dmm_functions.h"
+#include "display_matrix.h"
 #include "dmm_fixture.h"
 #include "find_modules.h"
-#include "all_dmm_functions.h"
-#include "display_matrix.h"
 #include "init_matrix.h"
 #include "resources_menu.h"
 #include "ruv_ui.h"

@@ -7,6 +7,7 @@
 
 #include "all_dmm_functions.h"
 #include "display_matrix.h"
+#include "headless_session.h"
 #include "init_matrix.h"
 #include "log_file.h"
 #include "param_setup.h"
@@ -41,21 +42,11 @@ REGISTER_STEP(t_error);
 REGISTER_STEP(t_cancel);
 REGISTER_STEP(t_script);
 REGISTER_STEP(t_script2);
-
-std::filesystem::path original_dir;
 } // namespace
 
 void ExecFixture::SetUp() {
-    qvclock::UseVirtualTime(true);
-    original_dir = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-exec-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    std::filesystem::current_path(dir);
-    ASSERT_GE(InitCVIRTE(0, nullptr, UiBackend::Headless), 0);
-    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::Fail);
-    ui_headless::ClearPopupRules();
-    ui_headless::ClearPopupLog();
+    dir = begin_headless_session("qvrlx-exec");
+    ASSERT_FALSE(dir.empty());
     script_step = nullptr;
     script_step2 = nullptr;
     Log_File[0] = '\0';
@@ -67,15 +58,9 @@ void ExecFixture::SetUp() {
 
 void ExecFixture::TearDown() {
     if (started) shutdown();
-    for (const auto& popup : ui_headless::UnansweredPopups()) {
-        ADD_FAILURE() << "unanswered popup: " << popup.title << " | " << popup.text;
-    }
     script_step = nullptr;
     script_step2 = nullptr;
-    CloseCVIRTE();
-    std::filesystem::current_path(original_dir);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    end_headless_session(dir);
 }
 
 void ExecFixture::write_file(const std::string& name, const std::string& text) const {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "display_matrix.h"
+#include "headless_session.h"
 #include "init_instruments.h"
 #include "init_matrix.h"
 #include "qvclock/clock.h"
@@ -19,33 +20,16 @@
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 
-namespace {
-std::filesystem::path original_dir;
-}
-
 void RelayBench::SetUp() {
-    qvclock::UseVirtualTime(true);
-    original_dir = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-relay-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    std::filesystem::current_path(dir);
-    ASSERT_GE(InitCVIRTE(0, nullptr, UiBackend::Headless), 0);
-    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::Fail);
-    ui_headless::ClearPopupRules();
-    ui_headless::ClearPopupLog();
+    dir = begin_headless_session("qvrlx-relay");
+    ASSERT_FALSE(dir.empty());
 }
 
 void RelayBench::TearDown() {
     if (started) ruv_shutdown(RuvLaunch{(dir / "qv-rlx").string(), "", false, false});
-    for (const auto& popup : ui_headless::UnansweredPopups())
-        ADD_FAILURE() << "unanswered popup: " << popup.title << " | " << popup.text;
     ui_headless::SetProcessEventsHook(nullptr);
     ui_headless::SetPopupObserver(nullptr);
-    CloseCVIRTE();
-    std::filesystem::current_path(original_dir);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    end_headless_session(dir);
 }
 
 void RelayBench::start_bare() {
