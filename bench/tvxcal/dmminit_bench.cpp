@@ -3,6 +3,7 @@
 // each run reports what it asked of the card: port operations, MCU commands, bytes sent to the MCU
 // and the virtual seconds a real card would have taken.
 #include "calstore.h"
+#include "counting_card.h"
 #include "tolvex/tolvex.h"
 #include "tvx_card.h"
 
@@ -19,29 +20,6 @@ namespace {
 
 constexpr std::uint16_t kCardId = 0x1234;
 constexpr const char* kCalFile = "C:\\tvxcal.dat";
-
-// Passes every port access on to the card model and counts it.
-class CountingCard final : public qvpci::VirtualCard {
-public:
-    explicit CountingCard(std::shared_ptr<tvxsim::TvxCard> card) : card_(std::move(card)) {}
-    std::array<qvpci::VirtualBar, 6> bars() const override { return card_->bars(); }
-    bool hasInterrupt() const override { return card_->hasInterrupt(); }
-    void assignBar(int bar, std::uint64_t base) override { card_->assignBar(bar, base); }
-    std::uint32_t configRead32(std::uint32_t offset) override { return card_->configRead32(offset); }
-    std::uint32_t portRead(int bar, std::uint32_t offset, int width) override {
-        ++ports;
-        return card_->portRead(bar, offset, width);
-    }
-    void portWrite(int bar, std::uint32_t offset, int width, std::uint32_t value) override {
-        ++ports;
-        card_->portWrite(bar, offset, width, value);
-    }
-    tvxsim::TvxCard& card() { return *card_; }
-    std::size_t ports = 0;
-
-private:
-    std::shared_ptr<tvxsim::TvxCard> card_;
-};
 
 enum Situation { FileWithRecord, FileWithoutRecord, NoFile, EmptyStore };
 
@@ -80,7 +58,7 @@ void BM_DMMInit(benchmark::State& state) {
             config.eeprom.assign(text.begin(), text.end());
             config.eeprom.push_back(0);
         }
-        auto card = std::make_shared<CountingCard>(std::make_shared<tvxsim::TvxCard>(config));
+        auto card = std::make_shared<tvxsim::CountingCard>(std::make_shared<tvxsim::TvxCard>(config));
         card->card().mcu().keepLog = true;
         qvpci::AttachVirtualCard(card);
         const double start = qvclock::Seconds();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "adc.h"
+#include "counting_card.h"
 #include "tvx_card.h"
 
 #include <cstdio>
@@ -16,30 +17,6 @@
 #include <unistd.h>
 
 namespace tvxread_test {
-
-// Counts the port accesses the driver makes to the card.
-class CountingCard final : public qvpci::VirtualCard {
-public:
-    explicit CountingCard(std::shared_ptr<tvxsim::TvxCard> card) : card_(std::move(card)) {}
-    std::array<qvpci::VirtualBar, 6> bars() const override { return card_->bars(); }
-    bool hasInterrupt() const override { return card_->hasInterrupt(); }
-    void assignBar(int bar, std::uint64_t base) override { card_->assignBar(bar, base); }
-    std::uint32_t configRead32(std::uint32_t offset) override { return card_->configRead32(offset); }
-    std::uint32_t portRead(int bar, std::uint32_t offset, int width) override {
-        ++ports;
-        if (bar == 2 && (offset == 5 || offset == 6)) ++statusPolls;
-        return card_->portRead(bar, offset, width);
-    }
-    void portWrite(int bar, std::uint32_t offset, int width, std::uint32_t value) override {
-        ++ports;
-        card_->portWrite(bar, offset, width, value);
-    }
-    long ports = 0;
-    long statusPolls = 0; // line and modem status reads: waiting for the card
-
-private:
-    std::shared_ptr<tvxsim::TvxCard> card_;
-};
 
 // A calibration record of the card: unit gains and no offsets, the 330 V range's gain as given,
 // dated far ahead so that it has not expired.
@@ -91,7 +68,7 @@ public:
         tvxsim::AdcCalibration cal;
         cal.vdcGain[4] = setup.vdc4Gain;
         adc().setCalibration(cal);
-        counter = std::make_shared<CountingCard>(card);
+        counter = std::make_shared<tvxsim::CountingCard>(card);
         qvpci::AttachVirtualCard(counter);
         calFile = std::filesystem::temp_directory_path() /
                   ("tvxread_" + std::to_string(::getpid()) + "_" + std::to_string(setup.type) + ".dat");
@@ -114,7 +91,7 @@ public:
     std::size_t bytesSent() const { return card->bytesToMcu(); }
 
     std::shared_ptr<tvxsim::TvxCard> card;
-    std::shared_ptr<CountingCard> counter;
+    std::shared_ptr<tvxsim::CountingCard> counter;
     std::filesystem::path calFile;
     int initStatus = 0;
 };
