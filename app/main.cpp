@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "batch_mode.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
+#include "exec/batch_mode.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
 #include "ui/ui.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "all_dmm_functions.h"
-#include "find_modules.h"
-#include "init_instruments.h"
-#include "measure_resistor.h"
-#include "param_setup.h"
+#include "dmm/all_dmm_functions.h"
+#include "dmm/measure_resistor.h"
+#include "dmm/test_customDMMdll.h"
+#include "exec/param_setup.h"
+#include "exec/resources_menu.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_sup.h"
+#include "exec/ruv_ui.h"
 #include "qvclock/clock.h"
-#include "resources_menu.h"
-#include "ruv_eng.h"
-#include "ruv_sup.h"
-#include "ruv_ui.h"
-#include "test_customDMMdll.h"
+#include "switch/find_modules.h"
+#include "switch/init_instruments.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "log_file.h"
-#include "ruv_eng.h"
-#include "ruv_sup.h"
-#include "ruv_ui.h"
-#include "step_registry.h"
+#include "exec/log_file.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_sup.h"
+#include "exec/ruv_ui.h"
+#include "exec/step_registry.h"
 #include "ui/ui.h"
 
 namespace {

@@ -16,18 +16,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include "all_dmm_functions.h"
-#include "init_instruments.h"
-#include "init_matrix.h"
-#include "param_setup.h"
+#include "dmm/all_dmm_functions.h"
+#include "dmm/test_customDMMdll.h"
+#include "exec/param_setup.h"
+#include "exec/resources_menu.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "exec/step_registry.h"
 #include "qvclock/clock.h"
-#include "relay_common.h"
-#include "resources_menu.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
-#include "step_registry.h"
+#include "relay/relay_common.h"
+#include "switch/init_instruments.h"
+#include "switch/init_matrix.h"
 #include "switchbench/bench.h"
-#include "test_customDMMdll.h"
 #include "ui/ui.h"
 
 namespace {

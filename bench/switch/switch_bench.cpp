@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "init_matrix.h"
-#include "module_list.h"
 #include "qvsw/qvsw.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 #include "switchbench/bench.h"
 
 namespace {

@@ -4,10 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "testlist_file.h"
+#include "exec/testlist_file.h"
 
 namespace {
-int fuzz_step() { return 1; }
+int fuzz_step() {
+    return 1;
+}
 REGISTER_STEP(fuzz_step);
 } // namespace
 

@@ -4,14 +4,14 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "all_dmm_functions.h"
-#include "display_matrix.h"
+#include "dmm/all_dmm_functions.h"
+#include "dmm/test_customDMMdll.h"
+#include "exec/ruv_ui.h"
 #include "headless_session.h"
-#include "init_matrix.h"
 #include "qvclock/clock.h"
-#include "ruv_ui.h"
+#include "relay/display_matrix.h"
+#include "switch/init_matrix.h"
 #include "switchbench/bench.h"
-#include "test_customDMMdll.h"
 
 std::vector<double> ScriptedDmm::readings;
 int ScriptedDmm::status = 0;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ruv_eng.h"
+#include "exec/ruv_eng.h"
 #include "ui/ui.h"
 
 class DmmFixture : public ::testing::Test {

@@ -2,7 +2,7 @@
 // drivers are not part of this build.
 #include <cstdlib>
 
-#include "all_dmm_functions.h"
+#include "dmm/all_dmm_functions.h"
 #include "dmm_fixture.h"
 
 class FrontEndTest : public DmmFixture {};

@@ -2,17 +2,17 @@
 // each part, the KM-996 channel count, and a real bench module measured by the bench DMM.
 #include <cstdlib>
 
-#include "all_dmm_functions.h"
-#include "close_instruments.h"
-#include "display_matrix.h"
+#include "dmm/all_dmm_functions.h"
+#include "dmm/measure_resistor.h"
 #include "dmm_fixture.h"
-#include "find_modules.h"
-#include "init_instruments.h"
-#include "init_matrix.h"
-#include "measure_resistor.h"
-#include "module_list.h"
-#include "resources_menu.h"
-#include "ruv_ui.h"
+#include "exec/resources_menu.h"
+#include "exec/ruv_ui.h"
+#include "relay/display_matrix.h"
+#include "switch/close_instruments.h"
+#include "switch/find_modules.h"
+#include "switch/init_instruments.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 #include "switchbench/bench.h"
 
 class InstrumentsTest : public DmmFixture {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "all_dmm_functions.h"
+#include "dmm/all_dmm_functions.h"
+#include "dmm/measure_resistor.h"
 #include "dmm_fixture.h"
-#include "measure_resistor.h"
-#include "ruv_sup.h"
+#include "exec/ruv_sup.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The Resources and Help menus, the selection popups, and the batch-mode selectors.
 #include <cstdlib>
 
-#include "all_dmm_functions.h"
-#include "display_matrix.h"
+#include "dmm/all_dmm_functions.h"
 #include "dmm_fixture.h"
-#include "find_modules.h"
-#include "init_matrix.h"
-#include "resources_menu.h"
-#include "ruv_ui.h"
+#include "exec/resources_menu.h"
+#include "exec/ruv_ui.h"
+#include "relay/display_matrix.h"
+#include "switch/find_modules.h"
+#include "switch/init_matrix.h"
 
 class MenuTest : public DmmFixture {
 protected:

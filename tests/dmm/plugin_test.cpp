@@ -1,10 +1,10 @@
 // The plug-in DMM kind: loading, the four exports, bad libraries and bad readings.
 #include <cstdlib>
 
-#include "all_dmm_functions.h"
+#include "dmm/all_dmm_functions.h"
+#include "dmm/measure_resistor.h"
+#include "dmm/test_customDMMdll.h"
 #include "dmm_fixture.h"
-#include "measure_resistor.h"
-#include "test_customDMMdll.h"
 
 class PluginTest : public DmmFixture {
 protected:

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "batch_mode.h"
+#include "exec/batch_mode.h"
+#include "exec/ruv_sup.h"
 #include "exec_fixture.h"
-#include "ruv_sup.h"
 
 namespace {
 

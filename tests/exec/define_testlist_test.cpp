@@ -2,9 +2,9 @@
 // program with it; leaving without saving keeps the old list.
 #include <set>
 
+#include "exec/step_registry.h"
 #include "exec_fixture.h"
 #include "seqlist/testlist_file.h"
-#include "step_registry.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "all_dmm_functions.h"
-#include "display_matrix.h"
+#include "dmm/all_dmm_functions.h"
+#include "exec/log_file.h"
+#include "exec/param_setup.h"
+#include "exec/step_registry.h"
 #include "headless_session.h"
-#include "init_matrix.h"
-#include "log_file.h"
-#include "param_setup.h"
 #include "qvclock/clock.h"
-#include "step_registry.h"
+#include "relay/display_matrix.h"
+#include "switch/init_matrix.h"
 
 std::function<int()> script_step;
 std::function<int()> script_step2;

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ruv_eng.h"
-#include "ruv_ui.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
 #include "ui/ui.h"
 
 // The steps "t_pass", "t_fail", "t_error", "t_cancel" return 1, 0, 2, -1; "t_script" and

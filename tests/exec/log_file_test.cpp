@@ -1,10 +1,10 @@
 // The log file within a run: header, trailer, overwrite and append, and files that fail.
 #include <gtest/gtest.h>
 
+#include "exec/log_file.h"
+#include "exec/param_setup.h"
+#include "exec/ruv_sup.h"
 #include "exec_fixture.h"
-#include "log_file.h"
-#include "param_setup.h"
-#include "ruv_sup.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Parameter setup: module offsets and their colours, the sums, and the limit globals.
 #include <gtest/gtest.h>
 
+#include "exec/param_setup.h"
 #include "exec_fixture.h"
-#include "param_setup.h"
 
 namespace {
 

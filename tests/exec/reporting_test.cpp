@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "dmm/all_dmm_functions.h"
+#include "exec/ruv_sup.h"
 #include "exec_fixture.h"
-#include "all_dmm_functions.h"
-#include "display_matrix.h"
-#include "init_matrix.h"
 #include "qvclock/clock.h"
-#include "ruv_sup.h"
+#include "relay/display_matrix.h"
+#include "switch/init_matrix.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // RUN, STOP, loop mode, Stop on FAIL / ERROR, the list during a run, restart and state files.
 #include <gtest/gtest.h>
 
+#include "dmm/all_dmm_functions.h"
+#include "exec/log_file.h"
+#include "exec/param_setup.h"
+#include "exec/ruv_sup.h"
 #include "exec_fixture.h"
-#include "all_dmm_functions.h"
-#include "display_matrix.h"
-#include "init_matrix.h"
-#include "log_file.h"
-#include "param_setup.h"
 #include "qvclock/clock.h"
-#include "ruv_sup.h"
+#include "relay/display_matrix.h"
+#include "switch/init_matrix.h"
 
 namespace {
 

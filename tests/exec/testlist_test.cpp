@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "exec/testlist_file.h"
 #include "exec_fixture.h"
-#include "testlist_file.h"
 
 namespace {
 

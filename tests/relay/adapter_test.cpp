@@ -2,13 +2,13 @@
 // operator is asked, and when no measurement is possible.
 #include <string>
 
-#include "all_dmm_functions.h"
-#include "init_matrix.h"
-#include "module_list.h"
+#include "dmm/all_dmm_functions.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "relay/selectAorB.h"
 #include "relay_fixture.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
-#include "selectAorB.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 #include "ui/ui.h"
 
 namespace {

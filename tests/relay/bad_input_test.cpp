@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "display_matrix.h"
-#include "init_matrix.h"
+#include "exec/resources_menu.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_sup.h"
+#include "exec/ruv_ui.h"
+#include "relay/display_matrix.h"
 #include "relay_fixture.h"
-#include "resources_menu.h"
-#include "ruv_eng.h"
-#include "ruv_sup.h"
-#include "ruv_ui.h"
+#include "switch/init_matrix.h"
 #include "ui/ui.h"
 
 namespace {

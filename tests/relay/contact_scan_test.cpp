@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "contact_test.h"
-#include "display_matrix.h"
-#include "init_matrix.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "relay/contact_test.h"
+#include "relay/display_matrix.h"
 #include "relay_fixture.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
+#include "switch/init_matrix.h"
 #include "ui/ui.h"
 
 namespace {

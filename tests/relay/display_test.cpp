@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "display_matrix.h"
-#include "init_matrix.h"
-#include "module_list.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "relay/display_matrix.h"
 #include "relay_fixture.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 #include "ui/ui.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
 #include "relay_fixture.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
 #include "ui/ui.h"
 
 namespace {

@@ -7,16 +7,16 @@
 
 #include <fmt/format.h>
 
-#include "display_matrix.h"
+#include "exec/resources_menu.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_sup.h"
+#include "exec/ruv_ui.h"
+#include "exec/step_registry.h"
 #include "headless_session.h"
-#include "init_instruments.h"
-#include "init_matrix.h"
 #include "qvclock/clock.h"
-#include "resources_menu.h"
-#include "ruv_eng.h"
-#include "ruv_sup.h"
-#include "ruv_ui.h"
-#include "step_registry.h"
+#include "relay/display_matrix.h"
+#include "switch/init_instruments.h"
+#include "switch/init_matrix.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 

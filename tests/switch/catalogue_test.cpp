@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "find_modules.h"
-#include "init_matrix.h"
-#include "module_list.h"
+#include "switch/find_modules.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 
 namespace {
 

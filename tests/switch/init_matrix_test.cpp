@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "init_matrix.h"
-#include "module_list.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 #include "ui/ui.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "find_modules.h"
-#include "init_matrix.h"
-#include "module_list.h"
-#include "ruv_eng.h"
-#include "ruv_ui.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "switch/find_modules.h"
+#include "switch/init_matrix.h"
+#include "switch/module_list.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 

@@ -1,0 +1,312 @@
+#include "exec/batch_mode.h"
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "exec/log_file.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "ui/ui.h"
+
+namespace {
+
+std::map<std::string, BatchSelector, std::less<>>& selectors() {
+    static std::map<std::string, BatchSelector, std::less<>> table;
+    return table;
+}
+
+// Popup texts span lines; one popup is one line of the batch output.
+std::string one_line(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void set_check(int control, bool on) {
+    if (on) ui_headless::CommitValue(UI_Handle, control, 1.0);
+}
+
+// Checks the tests named on the command line; false with *error for a name not in the list.
+bool check_tests(const std::vector<std::string>& names, std::string* error) {
+    if (names.size() == 1 && names[0] == "all") {
+        ui_headless::PressButton(UI_Handle, IVPUI_RUNALL);
+        return true;
+    }
+    for (const auto& name : names) {
+        bool found = false;
+        for (std::size_t i = 0; i < TestSteps.size(); ++i) {
+            if (TestSteps[i].name != name) continue;
+            found = true;
+            if (!TestSteps[i].selected)
+                ui_headless::ClickListItem(UI_Handle, IVPUI_TEST_NAM, static_cast<int>(i));
+        }
+        if (!found) {
+            *error = fmt::format("no test named \"{}\" in the test list", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool apply_selector(const char* option, const std::string& value, std::string* error) {
+    if (value.empty()) return true;
+    const BatchSelector selector = find_batch_selector(option);
+    if (!selector) {
+        *error = fmt::format("--{} is not available in this build", option);
+        return false;
+    }
+    *error = selector(value);
+    return error->empty();
+}
+
+// Everything the operator would set on the main panel before pressing RUN.
+bool prepare_run(const CommandLine& cmd, std::string* error) {
+    if (!apply_selector("dmm", cmd.dmm, error) || !apply_selector("module", cmd.module, error)) return false;
+    set_check(IVPUI_PAUSEONFAIL, cmd.pause_on_fail);
+    set_check(IVPUI_STOPONFAIL, cmd.stop_on_fail);
+    set_check(IVPUI_STOPONERROR, cmd.stop_on_error);
+    if (!cmd.log.empty()) {
+        if (!set_log_file_name(cmd.log)) {
+            *error = "the log file path is too long (at most 259 characters)";
+            return false;
+        }
+        ui_headless::CommitValue(UI_Handle, IVPUI_LOGONOFF, 1.0);
+        set_check(IVPUI_OVER_APPND, cmd.append);
+    }
+    if (cmd.loop > 0 || cmd.continuous) {
+        ui_headless::CommitValue(UI_Handle, IVPUI_RUNMODE, 1.0);
+        if (cmd.continuous) {
+            ui_headless::CommitValue(UI_Handle, IVPUI_CONTINUE, 1.0);
+        } else {
+            ui_headless::CommitValue(UI_Handle, IVPUI_LOOPCOUNT, static_cast<double>(cmd.loop));
+        }
+    }
+    return check_tests(cmd.run, error);
+}
+
+int verdict_of_last_run() {
+    if (!LastRun.started || LastRun.passed + LastRun.failed + LastRun.errors == 0) return BATCH_ERROR;
+    if (LastRun.errors) return BATCH_ERROR;
+    return LastRun.failed ? BATCH_FAILED : BATCH_ALL_PASSED;
+}
+
+// Ctrl-C or a TERM signal presses STOP: the run ends after the current step with its trailer
+// written and the log closed; a second signal ends the process at once.
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) {
+    stop_requested = 1;
+}
+
+void install_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    ui_headless::SetProcessEventsHook([] {
+        if (!stop_requested) return;
+        stop_requested = 0;
+        std::fprintf(stderr, "qv-rlx: stop requested, the run ends after the current step\n");
+        RUV_Stop(UI_Handle, IVPUI_STOPBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    });
+}
+
+void remove_stop_signals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    ui_headless::SetProcessEventsHook(nullptr);
+    stop_requested = 0;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+BatchSelectorRegistration::BatchSelectorRegistration(const char* option, BatchSelector selector) {
+    selectors()[option] = selector;
+}
+
+BatchSelector find_batch_selector(std::string_view option) {
+    const auto it = selectors().find(option);
+    return it == selectors().end() ? nullptr : it->second;
+}
+
+const char* usage_text() {
+    return "usage: qv-rlx [--help] [--version] [--screenshot FILE] [--testlist FILE] [--bench FILE|demo]\n"
+           "       qv-rlx --headless [--testlist FILE] [--bench FILE|demo] [--dmm KIND[:RESOURCE]]\n"
+           "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
+           "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
+           "              [--log FILE] [--append] [--console FILE]\n"
+           "Without --headless the operator's window opens. In headless mode the results window goes to\n"
+           "standard output, the console window to standard error (or FILE), every popup is printed as\n"
+           "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
+           "title (BUTTON: yes, no, ok, cancel, repeat, true, false or text:VALUE), else by its default.\n"
+           "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option or nothing run.\n";
+}
+
+std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
+    CommandLine cmd;
+    const std::map<std::string_view, bool*> flags{
+        {"--help", &cmd.help},
+        {"-h", &cmd.help},
+        {"--version", &cmd.version},
+        {"--headless", &cmd.headless},
+        {"--continuous", &cmd.continuous},
+        {"--pause-on-fail", &cmd.pause_on_fail},
+        {"--stop-on-fail", &cmd.stop_on_fail},
+        {"--stop-on-error", &cmd.stop_on_error},
+        {"--append", &cmd.append},
+    };
+    const std::map<std::string_view, std::string*> values{
+        {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
+        {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
+        {"--module", &cmd.module},         {"--log", &cmd.log},
+        {"--console", &cmd.console},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (const auto f = flags.find(arg); f != flags.end()) {
+            *f->second = true;
+            continue;
+        }
+        const bool takes_value = values.count(arg) || arg == "--answer" || arg == "--run" || arg == "--loop";
+        if (!takes_value) {
+            *error = fmt::format("unknown option \"{}\"", arg);
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            *error = fmt::format("{} needs a value", arg);
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (const auto v = values.find(arg); v != values.end()) {
+            *v->second = value;
+        } else if (arg == "--answer") {
+            const auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+                *error = fmt::format("--answer needs TITLE=BUTTON, not \"{}\"", value);
+                return std::nullopt;
+            }
+            cmd.answers.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        } else if (arg == "--run") {
+            for (std::size_t start = 0; start <= value.size();) {
+                const auto comma = std::min(value.find(',', start), value.size());
+                if (comma > start) cmd.run.push_back(value.substr(start, comma - start));
+                start = comma + 1;
+            }
+        } else { // --loop
+            int n = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n < 1) {
+                *error = fmt::format("--loop needs a number of passes of 1 or more, not \"{}\"", value);
+                return std::nullopt;
+            }
+            cmd.loop = n;
+        }
+    }
+    if (cmd.loop > 0 && cmd.continuous) {
+        *error = "--loop and --continuous exclude each other";
+        return std::nullopt;
+    }
+    const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
+                            !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
+                            cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
+                            !cmd.console.empty();
+    if (batch_only && !cmd.headless) {
+        *error = "the run options need --headless";
+        return std::nullopt;
+    }
+    if (cmd.headless && !cmd.screenshot.empty()) {
+        *error = "--screenshot renders the window and does not go with --headless";
+        return std::nullopt;
+    }
+    if (!cmd.bench.empty() && cmd.bench != "demo" && !std::filesystem::is_regular_file(cmd.bench)) {
+        *error = fmt::format("the bench file \"{}\" cannot be found", cmd.bench);
+        return std::nullopt;
+    }
+    if (std::count(cmd.run.begin(), cmd.run.end(), "all") && cmd.run.size() > 1) {
+        *error = "--run all does not go with test names";
+        return std::nullopt;
+    }
+    return cmd;
+}
+
+int run_batch(const CommandLine& cmd, const std::string& program_path, int argc, char** argv) {
+    std::unique_ptr<FILE, FileCloser> console_file;
+    if (!cmd.console.empty()) {
+        console_file.reset(std::fopen(cmd.console.c_str(), "we"));
+        if (!console_file) {
+            std::fprintf(stderr, "qv-rlx: cannot open the console file \"%s\"\n", cmd.console.c_str());
+            return BATCH_ERROR;
+        }
+    }
+    if (InitCVIRTE(argc, argv, UiBackend::Headless) < 0) {
+        std::fprintf(stderr, "qv-rlx: the panel run-time cannot start\n");
+        return BATCH_ERROR;
+    }
+    FILE* console = console_file ? console_file.get() : stderr;
+    SetConsoleSink([console](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), console);
+        std::fflush(console);
+    });
+    SetTextBoxSink([](int panel, int control, std::string_view text) {
+        if (panel != UI_Handle || control != IVPUI_RESULT_DISP) return;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    });
+    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::TakeDefault);
+    ui_headless::ClearPopupRules();
+    for (const auto& [title, button] : cmd.answers)
+        ui_headless::AddPopupRule(title, button);
+    ui_headless::SetPopupObserver([](const ui_headless::PopupRecord& popup) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "[popup] %s | %s -> %s\n", one_line(popup.title).c_str(),
+                     one_line(popup.text).c_str(), popup.answer.c_str());
+        std::fflush(stderr);
+    });
+
+    // Batch runs neither read nor write the operator's saved panel settings: a script gets the
+    // same run from the same command line, and leaves the GUI's settings as they were.
+    const RuvLaunch launch{program_path, cmd.testlist, false, false};
+    if (ruv_startup(launch) != 0) {
+        ruv_shutdown(launch);
+        CloseCVIRTE();
+        return BATCH_ERROR;
+    }
+    std::string error;
+    int exit_code = BATCH_ERROR;
+    if (!prepare_run(cmd, &error)) {
+        std::fprintf(stderr, "qv-rlx: %s\n", error.c_str());
+    } else if (cmd.run.empty()) {
+        std::fprintf(stderr, "qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
+    } else {
+        install_stop_signals();
+        ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
+        ProcessSystemEvents();
+        remove_stop_signals();
+        exit_code = verdict_of_last_run();
+    }
+    std::fflush(stdout);
+    ruv_shutdown(launch);
+    SetTextBoxSink(nullptr);
+    SetConsoleSink(nullptr);
+    ui_headless::SetPopupObserver(nullptr);
+    CloseCVIRTE();
+    return exit_code;
+}

@@ -1,0 +1,185 @@
+#include "exec/log_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "dmm/all_dmm_functions.h"
+#include "exec/param_setup.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "exec/step_registry.h"
+#include "relay/display_matrix.h"
+#include "switch/init_matrix.h"
+#include "ui/ui.h"
+
+char Log_File[260] = {};
+FILE* Log_FileID = nullptr;
+int Logging_Enabled = 0;
+
+namespace {
+
+bool write_failed = false; // reported once per run; nothing more is written after it
+long last_pass_end = -1;   // overwrite mode: where the last pass ended before the rewind
+bool overwrite_mode = false;
+
+void report_write_failure(int err) {
+    const std::string text =
+        fmt::format("\n*** LOG FILE ERROR: writing \"{}\" failed ({}). The log file ends here; the results "
+                    "window goes on. ***\n",
+                    Log_File, std::strerror(err));
+    if (UI_Handle > 0) {
+        SetCtrlVal(UI_Handle, IVPUI_RESULT_DISP, text);
+    } else {
+        std::fputs(text.c_str(), stderr);
+    }
+}
+
+int limit_index() {
+    return AorB == 1 ? 1 : 0;
+}
+
+} // namespace
+
+bool log_open_for_run() {
+    int append = 0;
+    if (UI_Handle > 0) GetCtrlVal(UI_Handle, IVPUI_OVER_APPND, &append);
+    overwrite_mode = !append;
+    write_failed = false;
+    last_pass_end = -1;
+    Log_FileID = Log_File[0] ? std::fopen(Log_File, append ? "ae" : "we") : nullptr;
+    if (!Log_FileID) {
+        MessagePopup("        ERROR:", "Unable To Open Log File");
+        return false;
+    }
+    return true;
+}
+
+void log_write(std::string_view text) {
+    if (!Log_FileID || write_failed || text.empty()) return;
+    errno = 0;
+    const bool ok =
+        std::fwrite(text.data(), 1, text.size(), Log_FileID) == text.size() && std::fflush(Log_FileID) == 0;
+    if (!ok) {
+        write_failed = true;
+        report_write_failure(errno ? errno : EIO);
+    }
+}
+
+void log_pass_header() {
+    std::string release;
+    if (UI_Handle > 0) GetCtrlVal(UI_Handle, IVPUI_RELEASE, &release);
+    std::string text =
+        fmt::format("\n******************************\nStart: {} {}\n{}\n", DateStr(), TimeStr(), release);
+    if (virtual_bench_active())
+        text += "*** VIRTUAL BENCH: simulated modules and DMM, not a hardware test ***\n";
+    log_write(text);
+}
+
+void log_pass_trailer() {
+    const int i = limit_index();
+    std::string t = fmt::format("Finish : {} {}\n", DateStr(), TimeStr());
+    t += "\n\n" + std::string(76, '*') + "\n";
+    t += "PARAMETER SETTINGS SUMMARY\n";
+    t += fmt::format("Rcontact1: {:.2f} Ohm\n", RCONTACT1[i]);
+    t += fmt::format("Rcontact2: {:.2f} Ohm\n", RCONTACT2[i]);
+    t += fmt::format("Rcontact4: {:.2f} Ohm\n", RCONTACT4[i]);
+    t += fmt::format("Rcontact8: {:.2f} Ohm\n", RCONTACT8[i]);
+    t += fmt::format("Min Risolation: {:.2f} Ohm\n", MIN_RISOL[i]);
+    t += fmt::format("Max Risolation: {:.2f} Ohm\n", MAX_RISOL[i]);
+    t += fmt::format("Min Risolation Dual Bus: {:.2f} Ohm\n", MIN_YB_RISOL);
+    t += fmt::format("Max Risolation Dual Bus: {:.2f} Ohm\n", MAX_YB_RISOL);
+    for (int bank = 1; bank <= 4; ++bank) {
+        t += fmt::format("Min Risolation Mux Bank{}: {:.2f} Ohm\n", bank, MIN_RMUX[bank]);
+        t += fmt::format("Max Risolation Mux Bank{}: {:.2f} Ohm\n", bank, MAX_RMUX[bank]);
+    }
+    t += fmt::format("Min Risolation Uncommitted: {:.2f} Ohm\n", MIN_RUNCOM[i]);
+    t += fmt::format("Max Risolation Uncommitted: {:.2f} Ohm\n", MAX_RUNCOM[i]);
+    t += fmt::format("Tributary Daisy Chain Module Tolerance: {:.1f}{}\n", 5.0, "%");
+    t += fmt::format("Tributary Daisy Chain Module Offset: {:.2f} Ohm\n", TribR_offset);
+    t += fmt::format("DMM wait: {} ms\n", DMMWAIT);
+    log_write(t);
+    if (Log_FileID && overwrite_mode && !write_failed) {
+        last_pass_end = std::ftell(Log_FileID);
+        std::fseek(Log_FileID, 0, SEEK_SET);
+    }
+}
+
+void log_close_run() {
+    if (!Log_FileID) return;
+    std::fflush(Log_FileID);
+    // A looped run in overwrite mode writes each pass over the one before; a shorter last pass
+    // must not leave the tail of a longer one behind it.
+    if (overwrite_mode && last_pass_end >= 0 && !write_failed) {
+        if (ftruncate(fileno(Log_FileID), last_pass_end) != 0) report_write_failure(errno);
+    }
+    if (std::fclose(Log_FileID) != 0 && !write_failed) report_write_failure(errno ? errno : EIO);
+    Log_FileID = nullptr;
+}
+
+bool set_log_file_name(std::string_view path) {
+    if (path.size() >= sizeof Log_File) return false;
+    path.copy(Log_File, path.size());
+    Log_File[path.size()] = '\0';
+    if (UI_Handle <= 0) return true;
+    SetCtrlVal(UI_Handle, IVPUI_LOGFILENAME, Log_File);
+    if (path.size() >= 4) {
+        SetCtrlVal(UI_Handle, IVPUI_SUMFILENAME, std::string(path.substr(0, path.size() - 3)) + "sum");
+    }
+    return true;
+}
+
+void apply_logging(int on) {
+    Logging_Enabled = on ? 1 : 0;
+    if (UI_Handle <= 0) return;
+    SetCtrlVal(UI_Handle, IVPUI_LOGONOFF, Logging_Enabled);
+    for (int control : {IVPUI_LOGFILENAME, IVPUI_SUMFILENAME, IVPUI_OVER_APPND}) {
+        SetCtrlAttribute(UI_Handle, control, ATTR_DIMMED, !Logging_Enabled);
+    }
+}
+
+void IVPMENU_GetLogFileName(int, int, void*, int) {
+    std::string remembered;
+    GetCtrlVal(UI_Handle, IVPUI_LOGFILENAME, &remembered);
+    std::string chosen;
+    const int status = FileSelectPopup("", "*.log", "*.log", "Log File Name", VAL_SAVE_BUTTON, &chosen);
+    if (status <= 0 || chosen.empty()) {
+        chosen = remembered;
+    } else if (chosen.size() < 4 || chosen.compare(chosen.size() - 4, 4, ".log") != 0) {
+        // The summary file is named after the log file with "sum" for "log"; without the
+        // extension it would be a mangled name, or the log file itself.
+        chosen += ".log";
+    }
+    if (!set_log_file_name(chosen)) {
+        MessagePopup("Data Logging", "the path of the log file is too long (at most 259 characters)");
+        set_log_file_name(remembered);
+    }
+}
+REGISTER_MENU_CALLBACK(IVPMENU_GetLogFileName);
+
+int RUV_LogOnOff(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    std::string name;
+    GetCtrlVal(panel, IVPUI_LOGFILENAME, &name);
+    int on = 0;
+    GetCtrlVal(panel, control, &on);
+    if (name.empty()) {
+        MessagePopup("Data Logging", "no logfile selected,\n please select logfile first, use menu OPTIONS");
+        on = 0;
+    }
+    apply_logging(on);
+    return 0;
+}
+REGISTER_CTRL_CALLBACK(RUV_LogOnOff);
+
+int RUV_LogFileName(int, int, int event, void*, int, int) {
+    if (event == EVENT_GOT_FOCUS) {
+        MessagePopup("Data Logging",
+                     "this is not an edit field,\n please select file by using menu Options\\Logfile");
+    }
+    return 0;
+}
+REGISTER_CTRL_CALLBACK(RUV_LogFileName);
