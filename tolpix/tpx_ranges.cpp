@@ -13,7 +13,8 @@ using tolcore::CalSection;
 #define OHM "\xEA"
 #define DEG "\xB0"
 
-// The ohm ranges read in ohms on every range, so a caller needs no unit table.
+// Ohm ranges read in ohms, kilohms or megohms as their label says (the program scales the 3 MOhm
+// range's reading by 1e6).
 constexpr std::array<TpxRange, kMaxCode + 1> kRanges{{
     {0, 0, 4, "300mV", "mV", 100, CalSection::Vdc, 0, "%+08.3f"},
     {1, 0, 4, "3V", "V", 1, CalSection::Vdc, 1, "%+08.5f"},
@@ -33,17 +34,17 @@ constexpr std::array<TpxRange, kMaxCode + 1> kRanges{{
     {15, 12, 4, "2.5A", "A", 1, CalSection::Iac, 3, "%+08.5f"},
     {16, 16, 5, "30" OHM, "Ohm", 10, CalSection::Ohm4w, 0, "%+08.4f"},
     {17, 16, 5, "300" OHM, "Ohm", 100, CalSection::Ohm4w, 1, "%+08.3f"},
-    {18, 16, 5, "3k" OHM, "Ohm", 1e3, CalSection::Ohm4w, 2, "%+08.2f"},
-    {19, 16, 5, "30k" OHM, "Ohm", 1e4, CalSection::Ohm4w, 3, "%+08.1f"},
-    {20, 16, 5, "300k" OHM, "Ohm", 1e5, CalSection::Ohm4w, 4, "%+08.0f"},
+    {18, 16, 5, "3k" OHM, "kOhm", 1, CalSection::Ohm4w, 2, "%+08.5f"},
+    {19, 16, 5, "30k" OHM, "kOhm", 10, CalSection::Ohm4w, 3, "%+08.4f"},
+    {20, 16, 5, "300k" OHM, "kOhm", 100, CalSection::Ohm4w, 4, "%+08.3f"},
     {21, 21, 8, "30" OHM, "Ohm", 10, CalSection::Ohm2w, 0, "%+08.4f"},
     {22, 21, 8, "300" OHM, "Ohm", 100, CalSection::Ohm2w, 1, "%+08.3f"},
-    {23, 21, 8, "3k" OHM, "Ohm", 1e3, CalSection::Ohm2w, 2, "%+08.2f"},
-    {24, 21, 8, "30k" OHM, "Ohm", 1e4, CalSection::Ohm2w, 3, "%+08.1f"},
-    {25, 21, 8, "300k" OHM, "Ohm", 1e5, CalSection::Ohm2w, 4, "%+09.0f"},
-    {26, 21, 8, "3M" OHM, "Ohm", 1e6, CalSection::Ohm2w, 5, "%+09.0f"},
-    {27, 21, 8, "30M" OHM, "Ohm", 1e7, CalSection::Ohm2w, 6, "%+010.0f"},
-    {28, 21, 8, "300M" OHM, "Ohm", 1e9, CalSection::Ohm2w, 7, "%+011.0f"},
+    {23, 21, 8, "3k" OHM, "kOhm", 1, CalSection::Ohm2w, 2, "%+08.5f"},
+    {24, 21, 8, "30k" OHM, "kOhm", 10, CalSection::Ohm2w, 3, "%+08.4f"},
+    {25, 21, 8, "300k" OHM, "kOhm", 100, CalSection::Ohm2w, 4, "%+08.3f"},
+    {26, 21, 8, "3M" OHM, "MOhm", 1, CalSection::Ohm2w, 5, "%+08.5f"},
+    {27, 21, 8, "30M" OHM, "MOhm", 10, CalSection::Ohm2w, 6, "%+08.4f"},
+    {28, 21, 8, "300M" OHM, "MOhm", 1000, CalSection::Ohm2w, 7, "%+08.2f"},
     {29, 29, 6, "Aux 1", "V", 1, CalSection::Vdc, 1, "%+08.5f"},
     {30, 29, 6, "Aux 2", "V", 1, CalSection::Vdc, 1, "%+08.5f"},
     {31, 29, 6, "Aux 3", "V", 1, CalSection::Vdc, 1, "%+08.5f"},

@@ -2,10 +2,10 @@
 // each call must reach its own family. Checked by results and by the dynamic linker's own account
 // of its bindings (LD_DEBUG=bindings, in a child run of this test program).
 #include "bench.h"
-#include "tpx_bench.h"
 #include "tolvex/tolvex.h"
 #include "tolvex/tolvex_measure.h"
 #include "tolwrap/tolwrap.h"
+#include "tpx_bench.h"
 #include "tpx_card.h"
 #include "tvx_card.h"
 

@@ -80,10 +80,10 @@ TEST_F(TpxSession, InitLoadsTheRecordAndReadsResistance) {
     d.mcu->input = 2.2e6;
     ASSERT_EQ(_twDMMSetFuncRange(0, 26), 0);
     ASSERT_EQ(_twDMMRead(0, &v), 0);
-    EXPECT_NEAR(v, 2.2e6, 1.0);
+    EXPECT_NEAR(v, 2.2, 1e-6); // megohms on this range
     char text[64];
     EXPECT_GT(_twDMMReadStr(0, text), 0);
-    EXPECT_NE(std::string(text).find("Ohm"), std::string::npos);
+    EXPECT_NE(std::string(text).find(" MOhm"), std::string::npos) << text;
     EXPECT_EQ(_twDMMTerminate(0), 1);
     EXPECT_EQ(_twDMMRead(0, &v), -10);
 }
