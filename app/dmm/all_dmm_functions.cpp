@@ -187,43 +187,6 @@ int not_available_read(double* value) {
 
 } // namespace
 
-int init_DMM_QVKD1() {
-    return not_available_init(DMM_KIND_QVKD1, "\nKD-473/TPX810/830\n");
-}
-int read_DMM_QVKD1(int, double* value) {
-    DMMERROR = 1;
-    return not_available_read(value);
-}
-int setrange_DMM_QVKD1(int, int) {
-    return 2;
-}
-int close_DMM_QVKD1(int) {
-    return 2;
-}
-int autorange_DMM_QVKD1(int, int) {
-    return 2;
-}
-int function_DMM_QVKD1(int, int) {
-    return 2;
-}
-
-int init_DMM_TVX880() {
-    return not_available_init(DMM_KIND_TVX880, "\nKD-837/TVX860/880\n");
-}
-int read_DMM_TVX880(int, double* value) {
-    DMMERROR = 1;
-    return not_available_read(value);
-}
-int setrange_DMM_TVX880(int, int) {
-    return 2;
-}
-int close_DMM_TVX880(int) {
-    return 2;
-}
-int autorange_DMM_TVX880(int, int) {
-    return 2;
-}
-
 int init_DMM_NI4070() {
     return not_available_init(DMM_KIND_NI4070, "\nNI 4065/4070/4071/4072\n");
 }

@@ -38,7 +38,9 @@ TEST(TpxCalFormat, EachTypeReadsItsSectionsAndTheTableTakesThem) {
         EXPECT_DOUBLE_EQ(table.ad[1], -3.0e-6);
         EXPECT_DOUBLE_EQ(table.ohm4w[4].gain, 1.0);
         EXPECT_DOUBLE_EQ(table.temp, type > 810 ? 0.52 : 0.0);
-        if (type == 830) EXPECT_DOUBLE_EQ(table.inductReference, 100.5);
+        if (type == 830) {
+            EXPECT_DOUBLE_EQ(table.inductReference, 100.5);
+        }
     }
 }
 
