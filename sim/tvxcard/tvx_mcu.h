@@ -70,6 +70,7 @@ public:
     int adMode = -1;                                     // 'I'
     int input = -1, hiLo = -1, gainStep = -1, gain = -1; // 'o', 'k', 'n', 'G'
     bool internalSource = false, dcSource = false;
+    bool ohmsCurrentOff = false; // 'O': the ohms current switched off (offset-compensated ohms)
     int counterRange = -1;
     int sourceLevel = 0; // signed DAC code
     std::uint8_t version = 0x15;

@@ -206,6 +206,7 @@ int selectFuncRange(int nDmm, int code) {
     }
     // A new configuration settles over one conversion; AC paths settle on their own.
     if (e->zConfig && rc == 0) discardReading(nDmm);
+    if (RangeHook hook = rangeHook()) hook(nDmm, code);
     return rc;
 }
 

@@ -72,10 +72,9 @@ bool isAcGroup(int group) {
 }
 
 // Steps 1 to 5 of the conversion: counts of one reading to the range value (full scale 2.4).
-int convertOne(int nDmm, double& v, bool& overRange) {
+int convertGiven(int nDmm, Counts c, double& v, bool& overRange) {
     MeasureState& s = measureState(nDmm);
     const Card& card = *cardAt(nDmm);
-    Counts c = readCounts(nDmm);
     if (isFailure(c.status)) return c.status;
     overRange = false;
     const bool dcCurrentMarkers = s.funcRange >= 17 && s.funcRange <= 21;
@@ -102,6 +101,10 @@ int convertOne(int nDmm, double& v, bool& overRange) {
     else
         v = convertDc(c.counts, s.rangeOffset, s.rangeScale, fast, fastGain);
     return 0;
+}
+
+int convertOne(int nDmm, double& v, bool& overRange) {
+    return convertGiven(nDmm, readCounts(nDmm), v, overRange);
 }
 
 // Ranges whose value is a resistance computed against the internal reference.
@@ -206,6 +209,10 @@ int meanValue(int nDmm, int n, double& mean) {
 
 } // namespace
 
+Counts zeroCorrect(int nDmm, RawCounts raw) {
+    return zeroCorrected(raw, zeroOf(nDmm));
+}
+
 Counts readSlow(int nDmm) {
     return zeroCorrected(slowRaw(nDmm), zeroOf(nDmm));
 }
@@ -281,6 +288,16 @@ int takeReading(int nDmm, double& value) {
         }
     }
     value = finishReading(nDmm, v, over);
+    if (ReadingHook hook = readingHook()) value = hook(nDmm, value);
+    return 0;
+}
+
+int convertCounts(int nDmm, Counts counts, double& value) {
+    double v = 0;
+    bool over = false;
+    if (int rc = convertGiven(nDmm, counts, v, over)) return rc;
+    value = finishReading(nDmm, referenceRanges(nDmm, v), over);
+    if (ReadingHook hook = readingHook()) value = hook(nDmm, value);
     return 0;
 }
 
