@@ -90,7 +90,12 @@ void onRange(int nDmm, int code) {
     const RangeEntry* e = rangeEntry(code);
     if (!e) return;
     if (e->group == 52) applyRtdBand(nDmm);
-    if (e->group == 81) refreshColdJunction(nDmm);
+    if (e->group == 81) {
+        // Thermocouple EMFs are read behind the x10 preamplifier: the display scale 1e5 then shows
+        // microvolts.
+        mcuSetGain(nDmm, 'H');
+        refreshColdJunction(nDmm);
+    }
 }
 
 double overRangeOf(double x) {

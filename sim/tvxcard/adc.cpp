@@ -41,8 +41,8 @@ std::optional<ExternalRange> externalRange(int z) {
 
 // 4-wire ranges 22..28 by their gain-step and gain settings, and ohms -> 2.4 full scale.
 constexpr double kFourWirePerOhm[7] = {0.1, 0.01, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
-int fourWireIndex(char gainStep, char gain) {
-    if (gainStep == '3') return gain == 'H' ? 0 : 5;
+int fourWireIndex(char gainStep, char gain, char high) {
+    if (gainStep == '3') return gain == 'H' ? 0 : high == 'L' ? 6 : 5;
     if (gainStep == '0') return gain == 'H' ? 1 : 2;
     return gainStep == '1' ? 3 : 4;
 }
@@ -87,20 +87,21 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
         x = unlinearize(sourceVolts_, cal_);
         scale = 2.5 * cal_.vdcGain[1];
         offset = cal_.vdcOffset[1];
-    } else if (route.zConfig == 0 && route.input == '4') {
-        // The 4-wire path set one setting at a time (RTD bands): the range by its gain settings.
-        const int i = fourWireIndex(route.gainStep, route.gain);
+    } else if (route.input == '1' && route.adMode == 42 && (route.word & kSensorPath)) {
+        // The internal temperature sensor.
+        x = unlinearize((chipTemperature_ - 20.0) / 500.0 - cal_.temp, cal_);
+    } else if (route.input == '4' && (route.zConfig == 0 || (route.zConfig >= 18 && route.zConfig <= 24))) {
+        // The 4-wire path: the range follows the gain settings (a 'Z' sets them; the RTD bands set
+        // them one by one).
+        const int i = fourWireIndex(route.gainStep, route.gain, route.high);
         double in = source_ ? source_() : input_;
         if (route.ohmsCurrentOff) in = 0.0;
         if (!std::isfinite(in)) return std::nullopt;
         x = unlinearize(in * kFourWirePerOhm[i], cal_);
         scale = 2.5 * cal_.ohm4wGain[static_cast<std::size_t>(i)];
         offset = cal_.ohm4wOffset[static_cast<std::size_t>(i)];
-    } else if (route.zConfig == 0 && route.input == '1' && route.adMode == 42 && (route.word & kSensorPath)) {
-        // The internal temperature sensor.
-        x = unlinearize((chipTemperature_ - 20.0) / 500.0 - cal_.temp, cal_);
-    } else if (route.zConfig == 0 && route.input == '1' && route.adMode == 42) {
-        // The thermocouple input: the EMF (volts) amplified ten times onto the 2.4 V path.
+    } else if (route.input == '1' && route.adMode == 42 && route.gain == 'H' && route.zConfig != 5) {
+        // The thermocouple input: the 2.4 V path behind the x10 preamplifier.
         const double in = source_ ? source_() : input_;
         if (!std::isfinite(in)) return std::nullopt;
         x = unlinearize(in * 10.0, cal_);

@@ -208,7 +208,8 @@ bool thermocoupleEmf(int letter, double t, double& mv) {
 bool thermocoupleTemperature(int letter, double mv, double& t) {
     const Type* type = typeOf(letter);
     if (!type || !std::isfinite(mv)) return false;
-    double lo = type->lowest, hi = highest(*type);
+    // A degree beyond each end, so that table EMFs rounded outward still convert.
+    double lo = type->letter == 'B' ? type->lowest : type->lowest - 1.0, hi = highest(*type) + 1.0;
     double elo = emfOf(*type, lo), ehi = emfOf(*type, hi);
     if (mv < elo || mv > ehi) return false;
     // Start from the published inverse where one covers the EMF, else from the middle.

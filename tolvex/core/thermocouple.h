@@ -13,8 +13,8 @@ bool isThermocoupleType(int letter);
 bool thermocoupleEmf(int letter, double t, double& mv);
 // Temperature in degrees C of an EMF in millivolts: the published inverse polynomial where one
 // covers the EMF, refined against the reference function, so the result holds over the whole
-// reference range (type B from 21 degrees C up, below which its EMF is not monotonic). False
-// outside that range.
+// reference range (type B from 21 degrees C up, below which its EMF is not monotonic) and one
+// degree beyond its ends. False outside that.
 bool thermocoupleTemperature(int letter, double mv, double& t);
 
 // Cold-junction EMF in microvolts at t degrees C (-10..60): the sum of c_i t^i, i = 0..10, with the
