@@ -247,5 +247,7 @@ int DMMSetRTD(int nDmm, double r0) {
     f.rtdR0 = r0;
     f.rtdBand = bandOf(r);
     applyRtdBand(nDmm);
-    return kOk;
+    // The sensor's excitation current stays on until another input is selected.
+    const std::uint8_t excite = 'R';
+    return mcuSimple(nDmm, cmd::kOhmsCurrent, {&excite, 1});
 }

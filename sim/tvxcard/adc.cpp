@@ -90,9 +90,9 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
     } else if (route.input == '1' && route.adMode == 42 && (route.word & kSensorPath)) {
         // The internal temperature sensor.
         x = unlinearize((chipTemperature_ - 20.0) / 500.0 - cal_.temp, cal_);
-    } else if (route.input == '4' && (route.zConfig == 0 || (route.zConfig >= 18 && route.zConfig <= 24))) {
+    } else if (route.input == '4' && (route.rtdExcitation || (route.zConfig >= 18 && route.zConfig <= 24))) {
         // The 4-wire path: the range follows the gain settings (a 'Z' sets them; the RTD bands set
-        // them one by one).
+        // them one by one, with the RTD excitation switched on).
         const int i = fourWireIndex(route.gainStep, route.gain, route.high);
         double in = source_ ? source_() : input_;
         if (route.ohmsCurrentOff) in = 0.0;
@@ -319,6 +319,7 @@ AdcRoute routeOf(const TvxMcu& m) {
     r.sourceOn = m.internalSource;
     r.adMode = m.adMode < 0 ? -1 : m.adMode & 0x3F;
     r.ohmsCurrentOff = m.ohmsCurrentOff;
+    r.rtdExcitation = m.rtdExcitation;
     return r;
 }
 
@@ -353,6 +354,7 @@ void installAdc(TvxCard& card) {
         if (p[0] < 5 || p[0] > 24) return m.reply({kRefused});
         const ZSettings& z = kZ[p[0] - 5];
         m.selectedConfig = p[0];
+        m.rtdExcitation = false;
         m.input = z.input;
         m.hiLo = z.high;
         m.gainStep = z.gainStep;
@@ -366,6 +368,7 @@ void installAdc(TvxCard& card) {
         if (valid && p[0] != m.input) {
             m.input = p[0];
             m.selectedConfig = 0;
+            m.rtdExcitation = false;
         }
         m.reply({valid ? kDone : kRefused});
     });

@@ -28,6 +28,7 @@ struct AdcRoute {
     bool sourceOn = false;  // internal source ('s' / 'x')
     int adMode = -1;        // 'I' (without the relay bits)
     bool ohmsCurrentOff = false;
+    bool rtdExcitation = false;
 };
 
 // Calibration constants the card was calibrated with (they must match its record).

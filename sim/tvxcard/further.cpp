@@ -191,8 +191,9 @@ void install(TvxCard& card) {
         m.reply({kDone});
     });
     mcu.registerCommand('O', 1, [status](TvxMcu& m, P p) {
-        const bool ok = p[0] == '0' || p[0] == '1';
+        const bool ok = p[0] == '0' || p[0] == '1' || p[0] == 'R';
         if (ok) m.ohmsCurrentOff = p[0] == '0';
+        if (p[0] == 'R') m.rtdExcitation = true;
         status(m, ok);
     });
     mcu.registerCommand('W', 8, [x, hex16, status](TvxMcu& m, P p) {
