@@ -45,6 +45,11 @@ int timeText(double seconds, char* text) {
     return std::snprintf(text, 64, "%06.2f S", seconds);
 }
 
+// A text export given no buffer: its guard's refusal, else 110.
+int nullText(int guard) {
+    return guard ? guard : kParamError;
+}
+
 } // namespace
 
 int DMMReadPeriod(int nDmm, double* seconds) {
@@ -57,7 +62,7 @@ int DMMReadPeriod(int nDmm, double* seconds) {
 }
 
 int DMMPeriodStr(int nDmm, char* text) {
-    if (!text) return counterGuard(nDmm) ? counterGuard(nDmm) : kParamError;
+    if (!text) return nullText(counterGuard(nDmm));
     double t = 0;
     if (int rc = DMMReadPeriod(nDmm, &t)) return rc;
     return timeText(t, text);
@@ -73,7 +78,7 @@ int DMMReadFrequency(int nDmm, double* hertz) {
 }
 
 int DMMFrequencyStr(int nDmm, char* text) {
-    if (!text) return counterGuard(nDmm) ? counterGuard(nDmm) : kParamError;
+    if (!text) return nullText(counterGuard(nDmm));
     double f = 0;
     if (int rc = DMMReadFrequency(nDmm, &f)) return rc;
     if (f < 1e3) return std::snprintf(text, 64, "%06.2f Hz", f);
@@ -92,7 +97,7 @@ int DMMReadWidth(int nDmm, int polarity, double* seconds) {
 }
 
 int DMMWidthStr(int nDmm, int polarity, char* text) {
-    if (!text) return counterGuard(nDmm) ? counterGuard(nDmm) : kParamError;
+    if (!text) return nullText(counterGuard(nDmm));
     double t = 0;
     if (int rc = DMMReadWidth(nDmm, polarity, &t)) return rc;
     return timeText(t, text);
@@ -115,7 +120,7 @@ int DMMReadDutyCycle(int nDmm, double* percent) {
 }
 
 int DMMDutyCycleStr(int nDmm, char* text) {
-    if (!text) return counterGuard(nDmm, 0) ? counterGuard(nDmm, 0) : kParamError;
+    if (!text) return nullText(counterGuard(nDmm, 0));
     double d = 0;
     if (int rc = DMMReadDutyCycle(nDmm, &d)) return rc;
     return std::snprintf(text, 64, "%06.3f %%", d);

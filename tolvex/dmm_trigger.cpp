@@ -128,6 +128,16 @@ int setInterval(int nDmm, double seconds) {
     return rc;
 }
 
+// Every aperture change re-applies the read interval: 121 when it no longer fits the aperture.
+int reapplyInterval(int nDmm) {
+    const double interval = furtherState(nDmm).readInterval;
+    if (interval <= 0) return kOk;
+    if (interval < measureState(nDmm).apertureSeconds) return kReadInterval;
+    return setInterval(nDmm, interval);
+}
+
+[[maybe_unused]] const bool hookInstalled = (installApertureHook(reapplyInterval), true);
+
 } // namespace
 
 int DMMTrigger(int nDmm, int count) {

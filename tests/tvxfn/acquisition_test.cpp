@@ -29,9 +29,9 @@ TEST_F(Acquisition, TriggeredReadingsComeBackInOrder) {
     ASSERT_EQ(DMMTrigger(0, 10), 0);
     EXPECT_EQ(DMMReady(0), 0); // the first reading is half a second away
     double v = 0;
-    EXPECT_EQ(DMMRead(0, &v), 118);                // the acquisition owns the card
+    EXPECT_EQ(DMMRead(0, &v), 118); // the acquisition owns the card
     EXPECT_EQ(DMMSetAperture(0, 10), 118);
-    EXPECT_EQ(DMMReadBuffer(0, &v), 118);          // not taken yet
+    EXPECT_EQ(DMMReadBuffer(0, &v), 118); // not taken yet
     qvclock::Delay(6.0);
     EXPECT_EQ(DMMReady(0), 1);
     int state = 0, count = 0, stored = 0;
@@ -126,6 +126,9 @@ TEST_F(Acquisition, BufferSizeAndReadInterval) {
     ASSERT_EQ(DMMGetReadInterval(0, &s), 0);
     EXPECT_DOUBLE_EQ(s, 0.25);
     EXPECT_NEAR(extras().readInterval(), 0.25, 1e-9);
+    EXPECT_EQ(DMMSetAperture(0, 5), 121); // 0.96 s no longer fits a 0.25 s interval
+    ASSERT_EQ(DMMSetReadInterval(0, 0.0), 0);
+    EXPECT_EQ(DMMSetAperture(0, 9), 0);
 }
 
 TEST_F(Acquisition, FrequencyPeriodAndDutyCycleOfTheAcInput) {

@@ -9,7 +9,8 @@ using namespace tvxfn_test;
 namespace {
 
 bool parse(const std::string& input, tvxsim::CardInput& out, std::string& error) {
-    return tvxsim::parseInput(nlohmann::json::parse(R"({"family": "A", "input": )" + input + "}"), out, error);
+    return tvxsim::parseInput(nlohmann::json::parse(R"({"family": "A", "input": )" + input + "}"), out,
+                              error);
 }
 
 using ModelInput = FnCard;
@@ -33,10 +34,10 @@ TEST(BenchInput, EntriesAreReadAndChecked) {
         EXPECT_FALSE(error.empty()) << bad;
     }
     std::vector<tvxsim::BenchCard> cards;
-    EXPECT_FALSE(tvxsim::readBenchText(R"({"dmms": [{"family": "A", "input": {"current": 1e400}}]})", "", cards,
-                                       error));
-    ASSERT_TRUE(tvxsim::readBenchText(R"({"dmms": [{"family": "A", "input": {"current": 0.01}}]})", "", cards,
-                                      error))
+    EXPECT_FALSE(tvxsim::readBenchText(R"({"dmms": [{"family": "A", "input": {"current": 1e400}}]})", "",
+                                       cards, error));
+    ASSERT_TRUE(
+        tvxsim::readBenchText(R"({"dmms": [{"family": "A", "input": {"current": 0.01}}]})", "", cards, error))
         << error;
     EXPECT_EQ(cards.at(0).input.kind, tvxsim::CardInput::Current);
 }

@@ -12,7 +12,7 @@ TEST(Rtd, Pt385MatchesTheIec60751Table) {
         double t, ohms;
     };
     // Pt100, ohms to two decimals.
-    constexpr Point kTable[] = {{-200, 18.52}, {-100, 60.26}, {0, 100.00},   {100, 138.51},
+    constexpr Point kTable[] = {{-200, 18.52}, {-100, 60.26}, {0, 100.00},  {100, 138.51},
                                 {200, 175.86}, {500, 280.98}, {850, 390.48}};
     for (const auto& p : kTable) {
         EXPECT_NEAR(100 * rtdRatio(RtdCurve::Pt385, p.t), p.ohms, 0.006) << p.t;

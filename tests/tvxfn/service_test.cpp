@@ -39,7 +39,8 @@ TEST_F(Service, IntToStrWritesTheLowByte) {
         int value;
         const char* bits;
     };
-    for (const auto& c : {Case{0, "00000000"}, Case{0x1A5, "10100101"}, Case{-1, "11111111"}, Case{1, "00000001"}}) {
+    for (const auto& c :
+         {Case{0, "00000000"}, Case{0x1A5, "10100101"}, Case{-1, "11111111"}, Case{1, "00000001"}}) {
         EXPECT_EQ(IntToStr(0, c.value, text), 0);
         EXPECT_STREQ(text, c.bits);
     }

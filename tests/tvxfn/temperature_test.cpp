@@ -38,8 +38,8 @@ TEST_F(Temperature, ColdJunctionLimitsAndUnits) {
 
     EXPECT_EQ(DMMSetTempUnits(0, 'X'), 110);
     ASSERT_EQ(DMMSetTempUnits(0, 'F'), 0);
-    EXPECT_EQ(DMMSetCJTemp(0, 131.0), 0); // 55 C
-    EXPECT_NEAR(read(), 131.0, 0.5); // type K's short cold-junction set is 11 uV low at 55 C
+    EXPECT_EQ(DMMSetCJTemp(0, 131.0), 0);   // 55 C
+    EXPECT_NEAR(read(), 131.0, 0.5);        // type K's short cold-junction set is 11 uV low at 55 C
     EXPECT_EQ(DMMSetCJTemp(0, 141.0), 113); // 60.6 C
     char text[64] = {};
     EXPECT_GT(DMMReadStr(0, text), 0);
@@ -119,12 +119,10 @@ TEST_F(Temperature, RtdCurves) {
         tolcore::RtdCurve curve;
         double r0, t;
     };
-    constexpr Case kCases[] = {{52, tolcore::RtdCurve::Pt385, 100, 100},
-                               {52, tolcore::RtdCurve::Pt385, 100, -150},
-                               {53, tolcore::RtdCurve::Pt3916, 100, 400},
-                               {54, tolcore::RtdCurve::Pt3916, 1000, 50},
-                               {55, tolcore::RtdCurve::Pt3926, 500, 250},
-                               {56, tolcore::RtdCurve::Copper427, 10, 120}};
+    constexpr Case kCases[] = {
+        {52, tolcore::RtdCurve::Pt385, 100, 100},  {52, tolcore::RtdCurve::Pt385, 100, -150},
+        {53, tolcore::RtdCurve::Pt3916, 100, 400}, {54, tolcore::RtdCurve::Pt3916, 1000, 50},
+        {55, tolcore::RtdCurve::Pt3926, 500, 250}, {56, tolcore::RtdCurve::Copper427, 10, 120}};
     for (const auto& c : kCases) {
         ASSERT_EQ(DMMSetFuncRange(0, c.code), 0);
         ASSERT_EQ(DMMSetRTD(0, c.r0), 0) << c.code;

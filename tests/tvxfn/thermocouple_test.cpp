@@ -55,7 +55,7 @@ TEST(Thermocouple, InverseHoldsOverTheWholeRange) {
         char type;
         double low, high;
     };
-    constexpr Range kRanges[] = {{'B', 25, 1820}, {'E', -270, 1000}, {'J', -210, 1200}, {'K', -270, 1372},
+    constexpr Range kRanges[] = {{'B', 25, 1820},   {'E', -270, 1000},  {'J', -210, 1200},  {'K', -270, 1372},
                                  {'N', -270, 1300}, {'R', -50, 1768.1}, {'S', -50, 1768.1}, {'T', -270, 400}};
     for (const auto& r : kRanges) {
         for (int i = 0; i <= 200; ++i) {

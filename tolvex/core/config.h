@@ -78,6 +78,12 @@ using RangeHook = void (*)(int nDmm, int code);
 void installRangeHook(RangeHook hook);
 RangeHook rangeHook();
 
+// The library's re-application of the read interval after every aperture selection: its result is
+// the selection's. None by default.
+using ApertureHook = int (*)(int nDmm);
+void installApertureHook(ApertureHook hook);
+ApertureHook apertureHook();
+
 // Sets aperture code 0..30 (validated by the caller). Returns 0 or a link error.
 int selectAperture(int nDmm, int code);
 // Re-expresses the relative reference in the range's display unit and picks the display format.

@@ -7,6 +7,7 @@ namespace {
 
 RangeHook gRangeHook = nullptr;
 ReadingHook gReadingHook = nullptr;
+ApertureHook gApertureHook = nullptr;
 
 } // namespace
 
@@ -24,6 +25,14 @@ void installReadingHook(ReadingHook hook) {
 
 ReadingHook readingHook() {
     return gReadingHook;
+}
+
+void installApertureHook(ApertureHook hook) {
+    gApertureHook = hook;
+}
+
+ApertureHook apertureHook() {
+    return gApertureHook;
 }
 
 } // namespace tolcore

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <qvclock/clock.h>
 
 namespace tolcore {
 namespace {
@@ -103,7 +104,19 @@ int convertGiven(int nDmm, Counts c, double& v, bool& overRange) {
     return 0;
 }
 
+// An AC path whose configuration word has bit 3 set must be armed again before each reading.
+constexpr std::uint32_t kAcRearm = 0x8;
+
+void rearmAcPath(int nDmm) {
+    Card& card = *cardAt(nDmm);
+    if (!isAcGroup(measureState(nDmm).function) || !(card.mcuConfig & kAcRearm)) return;
+    card.configKnown = false; // sent again even though it is the same word
+    mcuSetConfig(nDmm, card.mcuConfig);
+    if (card.dmmType > 860) qvclock::Delay(0.02);
+}
+
 int convertOne(int nDmm, double& v, bool& overRange) {
+    rearmAcPath(nDmm);
     return convertGiven(nDmm, readCounts(nDmm), v, overRange);
 }
 

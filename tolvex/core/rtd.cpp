@@ -54,7 +54,8 @@ double rtdRatio(RtdCurve curve, double t) {
 bool rtdTemperature(RtdCurve curve, double ratio, double& t) {
     const RtdRange range = rtdRange(curve);
     // Half a degree beyond each end, so that table values rounded outward still convert.
-    if (!std::isfinite(ratio) || ratio < rtdRatio(curve, range.low - 0.5) || ratio > rtdRatio(curve, range.high + 0.5))
+    if (!std::isfinite(ratio) || ratio < rtdRatio(curve, range.low - 0.5) ||
+        ratio > rtdRatio(curve, range.high + 0.5))
         return false;
     const Cvd& k = cvd(curve);
     // At and above 0 degrees C the quadratic solves exactly; below, Newton from the quadratic's root.
