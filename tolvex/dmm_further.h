@@ -48,4 +48,9 @@ FurtherState& furtherState(int nDmm);
 // selected function group is not one of `groups` (none given: any group).
 int furtherGuard(int nDmm, int minType, std::initializer_list<int> groups = {});
 
+// Steps the session layer's shutdown and start-up take from here (MeasurementSteps of
+// dmm_steps.h): the trim DAC off, and the cold-junction EMF of the slot's type from its cjTemp.
+void trimDacOffStep(int nDmm);
+void coldJunctionStep(int nDmm);
+
 } // namespace tvx

@@ -173,6 +173,10 @@ int DMMSetTrimDAC(int nDmm, int value) {
     return rc;
 }
 
+void tvx::trimDacOffStep(int nDmm) {
+    if (cardReady(nDmm)) mcuSimple(nDmm, cmd::kTrimDacOff);
+}
+
 int DMMDisableTrimDAC(int nDmm) {
     if (int g = furtherGuard(nDmm, 860)) return g;
     return mcuSimple(nDmm, cmd::kTrimDacOff);

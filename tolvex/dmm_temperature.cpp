@@ -159,6 +159,11 @@ double finishReading(int nDmm, double value) {
     (installRangeHook(onRange), installReadingHook(finishReading), true);
 
 } // namespace
+
+void coldJunctionStep(int nDmm) {
+    refreshColdJunction(nDmm);
+}
+
 } // namespace tvx
 
 using namespace tvx;
