@@ -80,6 +80,15 @@ int isolation_idle_check(const char* label) {
     return RES_ABORT;
 }
 
+int isolation_begin(const std::string& title, const char* idleLabel) {
+    begin_border(title);
+    qvsw_status = qvsw_clearCard(qvsw_handle);
+    relay_set_switchstr1(title);
+    const int idle = isolation_idle_check(idleLabel);
+    if (idle == RES_ABORT) end_border(title);
+    return idle;
+}
+
 void isolation_relay(int dc, int row, bool close) {
     int state = 0;
     qvsw_status = qvsw_operateSwitch(qvsw_handle, 1, QVSW_SWITCH_ISOLATION, dc, row, 1,

@@ -25,6 +25,10 @@ struct IsolationWindow {
 };
 IsolationWindow isolation_window(int bus, bool risolOnly = false);
 
+// Start of one scan: the border with `title`, every relay open, SWITCHSTR1, and the idle check
+// with `idleLabel`. 1 to go on, -1 operator cancel, 2 (border closed) when the idle state failed.
+int isolation_begin(const std::string& title, const char* idleLabel);
+
 // Idle check with every relay open (step text "IDLE", `label`): 1 open, -1 operator cancel, 2
 // after the "FAIL detected" popup.
 int isolation_idle_check(const char* label);

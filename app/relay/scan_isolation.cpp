@@ -128,19 +128,11 @@ bool take(int v, int* result) {
 
 int scan_isolation(int dc, int refRow, int bus) {
     const std::string title = relay_fmt("SCAN ISOLATION DC%i %s RELAYS", dc, relay_pole_text());
-    begin_border(title);
-    qvsw_status = qvsw_clearCard(qvsw_handle);
-    relay_set_switchstr1(title);
+    if (const int idle = isolation_begin(title, "#13\n"); idle != RES_PASS) return idle;
     IsoScan s;
     s.dc = dc, s.refRow = refRow, s.bus = bus;
     s.window = isolation_window(bus);
     s.offset = isDUAL ? MAX_Y * (bus - 2) : 0;
-    const int idle = isolation_idle_check("#13\n");
-    if (idle == RES_CANCEL) return RES_CANCEL;
-    if (idle == RES_ABORT) {
-        end_border(title);
-        return RES_ABORT;
-    }
     isolation_separator();
     for (int Y = 1; Y <= MAX_Y; ++Y) {
         if (Y == refRow) continue;

@@ -70,15 +70,7 @@ bool route_step(int v, int* result) {
 
 int scan_isolation_selected(int dcA, int dcB, int rows, int bus) {
     const std::string title = relay_fmt("SCAN ISOLATION RELAYS, SELECTED DC%i to DC%i", dcA, dcB);
-    begin_border(title);
-    qvsw_status = qvsw_clearCard(qvsw_handle);
-    relay_set_switchstr1(title);
-    const int idle = isolation_idle_check("#13\n");
-    if (idle == RES_CANCEL) return RES_CANCEL;
-    if (idle == RES_ABORT) {
-        end_border(title);
-        return RES_ABORT;
-    }
+    if (const int idle = isolation_begin(title, "#13\n"); idle != RES_PASS) return idle;
     const IsolationWindow w = isolation_window(bus);
     SDR = 0;
     if (rows > MAX_Y) rows = MAX_Y;
