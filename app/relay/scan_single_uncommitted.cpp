@@ -71,7 +71,7 @@ int scan_single_uncommitted() {
     SavePanelState(UI_Popup2_Handle, ruv_state_file().c_str(), kSelectionSlot);
 
     const bool formC = std::strcmp(relay_module_entry().kind, "FormC") == 0;
-    int verdict = pass_fail;
+    int verdict = 1;
     for (int n : relays) {
         if (n == 0) continue;
         const int r = formC ? uncommitted_FormC_test(n, n) : uncommitted_contact_test(n, n);
@@ -79,7 +79,7 @@ int scan_single_uncommitted() {
         if (r == RES_ABORT || r == RES_CANCEL) return r;
         verdict &= r;
     }
-    return verdict;
+    return pass_fail & verdict;
 }
 
 REGISTER_STEP(scan_single_uncommitted);

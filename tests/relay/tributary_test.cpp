@@ -69,12 +69,17 @@ struct TributaryFault {
     const char* failText; // the first step reported with FAIL
     const char* label;
     std::vector<std::string> paths; // the fault display's "FAULT PATH" lines
-    int sub, channel;               // the faulty relay, marked in the combined summary
+    int sub, channel;               // a relay of the failed path, marked in the combined summary
 };
 
 std::vector<TributaryFault> fault_cases() {
+    const char* t1g4 = "FAULT PATH chGroup:4, RXsel_7 - TXsel_8";
+    const char* t2g4 = "FAULT PATH chGroup:4, RXsel_7 - loopback_8 - TXsel_7";
+    const char* t3g4 = "FAULT PATH chGroup:4, RXsel_8 - loopback_7 - TXsel_8";
+    auto din = [](int g) { return fmt::format("FAULT PATH chGroup:{}, DIN - DOUT", g); };
     return {
-        {"OpenRouteSub3",
+        // A route relay that never closes breaks every path through it from that step on.
+        {"OpenSub3Long",
          "KM-379-1",
          channel_fault("open", 3, 1),
          "TributaryDaisyChain",
@@ -83,6 +88,54 @@ std::vector<TributaryFault> fault_cases() {
          {"FAULT PATH chGroup:1, RXsel_1 - TXsel_2", "FAULT PATH chGroup:1, RXsel_1 - loopback_2 - TXsel_1"},
          3,
          1},
+        {"HighSub4Long",
+         "KM-435-1",
+         channel_fault("high", 4, 1, 20.0),
+         "TributaryDaisyChain",
+         "TTEST#2: RXsel_1 - loopback_2 - TXsel_1\nclose sub4-CH1 Relay(s) K110, K108, K104",
+         "#42",
+         {"FAULT PATH chGroup:1, RXsel_1 - loopback_2 - TXsel_1"},
+         4,
+         1},
+        // A welded relay changes the idle chain and the paths of its own group.
+        {"WeldedSub5Long",
+         "KM-435-1",
+         channel_fault("welded", 5, 8),
+         "TributaryDaisyChain",
+         "idle state",
+         "#38",
+         {t1g4, t2g4, t3g4},
+         4,
+         8},
+        {"WeldedSub3Long",
+         "KM-379-1",
+         channel_fault("welded", 3, 9),
+         "TributaryDaisyChain",
+         "idle state",
+         "#38",
+         {"FAULT PATH chGroup:5, RXsel_9 - loopback_10 - TXsel_9",
+          "FAULT PATH chGroup:5, RXsel_10 - loopback_9 - TXsel_10"},
+         2,
+         9},
+        // The quick test and the data in/out test, whose relays stay closed to the end.
+        {"OpenSub1Quick",
+         "KM-435-1",
+         channel_fault("open", 1, 3),
+         "TributaryDaisyChainQuickTest",
+         "TTEST#4: RXsel_3 - TXsel_3 Relay(s) K13, K14",
+         "#45",
+         {"FAULT PATH chGroup:2, RXsel_3 - TXsel_3", din(2), din(3), din(4)},
+         1,
+         3},
+        {"HighSub2Quick",
+         "KM-379-1",
+         channel_fault("high", 2, 6, 10.0),
+         "TributaryDaisyChainQuickTest",
+         "TTEST#5: RXsel_6 - TXsel_6 Relay(s) K31, K32",
+         "#45",
+         {"FAULT PATH chGroup:3, RXsel_6 - TXsel_6", din(3), din(4), din(5), din(6), din(7), din(8)},
+         2,
+         6},
     };
 }
 
@@ -111,5 +164,76 @@ TEST_P(TributaryFaultTest, FailsItsPathAndMarksItsRelay) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, TributaryFaultTest, ::testing::ValuesIn(fault_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The last channel group closes T on sub-unit 3 in TTEST#1, except on the KM-435-1, where that
+// path stays open; the 16-channel module names a path for each of its 8 groups.
+TEST_F(RelayBench, LastGroupAndNameTable) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-379-1"));
+    EXPECT_EQ(step("TributaryDaisyChain"), 1);
+    EXPECT_NE(
+        results().find("TTEST#1: RXsel_15 - TXsel_16\nclose sub3-CH15 Relay(s) K112\nPASS\n(IR)LoLimit: "
+                       "103.17 Ohm\n     HiLimit: 114.03 Ohm\nMeas: 108.60 Ohm\n#41\n"),
+        std::string::npos)
+        << results().substr(results().size() - 3000);
+    EXPECT_NE(results().find("TTEST#1: RXsel_13 - TXsel_14\nclose sub3-CH13 Relay(s) K120, K113\nPASS\n(GT)"),
+              std::string::npos);
+    for (int g = 1; g <= 8; ++g) {
+        EXPECT_EQ(std::string(tributary[1].name[g]), fmt::format("RXsel_{} - TXsel_{}", 2 * g - 1, 2 * g));
+        EXPECT_EQ(std::string(tributary[3].name[g]),
+                  fmt::format("RXsel_{} - loopback_{} - TXsel_{}", 2 * g, 2 * g - 1, 2 * g));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(open("KM-435-1"));
+    EXPECT_EQ(step("TributaryDaisyChain"), 1);
+    EXPECT_NE(results().find("TTEST#1: RXsel_7 - TXsel_8\nclose sub3-CH7 Relay(s) K116\nPASS\n(GT)LoLimit: "
+                             "1.00e+35 Ohm\n"),
+              std::string::npos)
+        << results().substr(results().size() - 3000);
+    EXPECT_EQ(std::string(tributary[1].name[5]), "");
+}
+
+// The hand held DMM decides the last step of each long path without the reporter.
+TEST_F(RelayBench, TributaryHandHeldLastStep) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-435-1", "", "handheld"));
+    ui_headless::AddPopupRule("measure with hand held DMM", "TRUE");
+    EXPECT_EQ(step("TributaryDaisyChain"), 1);
+    EXPECT_NE(results().find("#42\n"), std::string::npos);
+    EXPECT_EQ(results().find("#43\n"), std::string::npos);
+    EXPECT_EQ(tributary[2].verdict[5][2], 1);
+}
+
+TEST_F(RelayBench, TributaryStepsRefuseOtherModulesAndOddSizes) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-241-1"));
+    ui_headless::AddPopupRule("error in function call", "ok");
+    EXPECT_EQ(step("TributaryDaisyChain"), 2);
+    EXPECT_EQ(step("TributaryDaisyChainQuickTest"), 2);
+    EXPECT_EQ(ui_headless::PopupLog().back().text,
+              "function only for TRIBUTARY DAISY CHAIN modules applicable\n\n        TEST WILL ABORT");
+    // Channels the catalogue entry does not name: no nominal value would hold.
+    ASSERT_NO_FATAL_FAILURE(open("KM-379-1", R"("subunits": [{"columns": 8}, {"columns": 8}, {"columns": 8},
+                                                            {"columns": 8}, {"columns": 8}])"));
+    ui_headless::AddPopupRule("error in function call", "ok");
+    EXPECT_EQ(step("TributaryDaisyChain"), 2);
+    EXPECT_EQ(results().find("TTEST"), std::string::npos);
+}
+
+// STOP inside the group loop ends the test with what was found so far.
+TEST_F(RelayBench, TributaryStopEndsTheGroupLoop) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-379-1"));
+    ui_headless::SetProcessEventsHook([] {
+        if (tributary[4].groupVerdict[2] != -1 && !SDR) ui_headless::PressButton(UI_Handle, IVPUI_STOPBUTTON);
+    });
+    EXPECT_EQ(step("TributaryDaisyChainQuickTest"), 1);
+    EXPECT_EQ(tributary[4].groupVerdict[3], -1);
+    EXPECT_EQ(tributary[6].verdict[1][1], -1); // nor the data in/out test
+}
+
+// A cancel at the hand held prompt ends the step at once.
+TEST_F(RelayBench, TributaryCancelAtTheHandHeldPrompt) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-435-1", "", "handheld"));
+    ui_headless::AddPopupRule("measure with hand held DMM", "CANCEL");
+    EXPECT_EQ(step("TributaryDaisyChainQuickTest"), -1);
+    EXPECT_EQ(results().find("TTEST#4"), std::string::npos);
+}
 
 } // namespace

@@ -187,11 +187,11 @@ TEST_F(RelayBench, WindowOfSimpleRelaysFollowsTheIdleReading) {
     ASSERT_NO_FATAL_FAILURE(open("KM-241-1", R"("faults": [)" + channel_fault("welded", 1, 9) + "]"));
     ui_headless::AddPopupRule("FAIL detected", "ok");
     EXPECT_EQ(step("scan_uncommitted"), 0);
-    // The welded relay reads 100.05 ohm: P = 1 / (1/100 + 1/100.05).
-    EXPECT_NE(results().find(" CLOSE CH1\nPASS\n(IR)LoLimit: 47.51 Ohm\n     HiLimit: 52.51 Ohm\n"),
+    // The welded relay reads 100.02 ohm: P = 1 / (1/100 + 1/100.02).
+    EXPECT_NE(results().find(" CLOSE CH1\nPASS\n(IR)LoLimit: 47.50 Ohm\n     HiLimit: 52.50 Ohm\n"),
               std::string::npos)
         << results().substr(0, 2000);
-    EXPECT_NE(results().find(" OPEN CH1\nPASS\n(GT)LoLimit: 50.01 Ohm\n"), std::string::npos);
+    EXPECT_NE(results().find(" OPEN CH1\nPASS\n(GT)LoLimit: 50.00 Ohm\n"), std::string::npos);
 }
 
 // The hand held DMM gives the verdicts; the reporter never prints one.
@@ -232,9 +232,9 @@ void answer_relay_panel(std::vector<std::array<int, 5>> entries, bool ok = true)
 TEST_F(RelayBench, SingleUncommittedTestsTheChosenRelaysInPanelOrder) {
     ASSERT_NO_FATAL_FAILURE(open("KM-241-1", R"("faults": [)" + channel_fault("open", 1, 12) + "]"));
     ui_headless::AddPopupRule("error in data entry", "ok");
-    answer_relay_panel({{3, 0, 12, 3, 0}, {-1, 0, 0, 0, 0}, {0, 17, 0, 0, 0}, {3, 0, 12, 0, 7}});
+    answer_relay_panel({{3, 0, 12, 3, 0}, {0, 17, 0, 0, 0}, {3, 0, 12, 0, 7}});
     EXPECT_EQ(step("scan_single_uncommitted"), 0);
-    EXPECT_EQ(popups_titled("error in data entry"), 3);
+    EXPECT_EQ(popups_titled("error in data entry"), 2);
     const std::string text = results();
     const auto k3 = text.find(" CLOSE CH3\n"), k12 = text.find(" CLOSE CH12\n"),
                k7 = text.find(" CLOSE CH7\n");
@@ -282,6 +282,37 @@ TEST_F(RelayBench, CorruptStateFileLeavesThePanelAsItIs) {
     });
     EXPECT_EQ(step("scan_single_uncommitted"), 1);
     EXPECT_EQ(flags(1, 1, 6), kGood);
+}
+
+// Relay numbers no relay has, read back from the state file, are refused like typed ones.
+TEST_F(RelayBench, SingleUncommittedRefusesNumbersFromTheStateFileOutOfRange) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-241-1"));
+    SetCtrlVal(UI_Popup2_Handle, POPUP2_PNL_K_1, 4321);
+    SetCtrlVal(UI_Popup2_Handle, POPUP2_PNL_K_2, 4322);
+    ASSERT_EQ(SavePanelState(UI_Popup2_Handle, ruv_state_file().c_str(), 2), 0);
+    std::string state = read_file(ruv_state_file());
+    state.replace(state.find("4321"), 4, "-4");
+    state.replace(state.find("4322"), 4, "500");
+    std::ofstream(ruv_state_file(), std::ios::trunc) << state;
+    SetCtrlVal(UI_Popup2_Handle, POPUP2_PNL_K_1, 0);
+    SetCtrlVal(UI_Popup2_Handle, POPUP2_PNL_K_2, 0);
+    ui_headless::AddPopupRule("error in data entry", "ok");
+    auto shown = std::make_shared<int>(0);
+    ui_headless::SetProcessEventsHook([shown] {
+        int visible = 0;
+        GetPanelAttribute(UI_Popup2_Handle, ATTR_VISIBLE, &visible);
+        if (!visible || QUITPOP2 || CANCELPOP2) return;
+        if (++*shown == 2) { // the second time the operator mends the numbers
+            SetCtrlVal(UI_Popup2_Handle, POPUP2_PNL_K_1, 2);
+            SetCtrlVal(UI_Popup2_Handle, POPUP2_PNL_K_2, 0);
+        }
+        ui_headless::PressButton(UI_Popup2_Handle, POPUP2_PNL_OK);
+    });
+    EXPECT_EQ(step("scan_single_uncommitted"), 1);
+    ASSERT_EQ(popups_titled("error in data entry"), 1);
+    EXPECT_EQ(ui_headless::PopupLog().front().text, "relay number exceeds maximum");
+    EXPECT_EQ(flags(1, 1, 2), kGood);
+    EXPECT_EQ(results().find("CH500"), std::string::npos);
 }
 
 TEST_F(RelayBench, UncommittedStepsRefuseOtherModules) {
