@@ -238,37 +238,34 @@ int run_groups(bool quick, int* res) {
     return RES_PASS;
 }
 
-} // namespace
-
-int TributaryDaisyChain() {
+// Both test-list steps: the idle check, the tests of every channel group and, in the quick
+// test, the data in/out test.
+int run_daisy_chain(bool quick) {
     if (int e = enter(); e != RES_PASS) return e;
-    const std::string title = relay_fmt("SCAN %s LONG ", relay_module_entry().kind);
+    const std::string title =
+        relay_fmt(quick ? "SCAN %s QUICK " : "SCAN %s LONG ", relay_module_entry().kind);
     start(title);
     int res = RES_PASS;
-    int r = idle_check("#38\n", &res);
-    if (r == RES_PASS) r = run_groups(false, &res);
-    if (r == RES_CANCEL) return RES_CANCEL;
-    if (r == RES_FAIL) return RES_FAIL;
+    int r = idle_check(quick ? "#44\n" : "#38\n", &res);
+    if (r == RES_PASS) r = run_groups(quick, &res);
+    if (quick && r == RES_PASS) {
+        qvsw_status = qvsw_reset(qvsw_handle);
+        r = data_in_out_test(&res);
+    }
+    if (r == RES_CANCEL || r == RES_FAIL) return r;
+    if (quick) qvsw_status = qvsw_reset(qvsw_handle);
     end_border(title);
     return res;
 }
 
+} // namespace
+
+int TributaryDaisyChain() {
+    return run_daisy_chain(false);
+}
+
 int TributaryDaisyChainQuickTest() {
-    if (int e = enter(); e != RES_PASS) return e;
-    const std::string title = relay_fmt("SCAN %s QUICK ", relay_module_entry().kind);
-    start(title);
-    int res = RES_PASS;
-    int r = idle_check("#44\n", &res);
-    if (r == RES_PASS) r = run_groups(true, &res);
-    if (r == RES_PASS) {
-        qvsw_status = qvsw_reset(qvsw_handle);
-        r = data_in_out_test(&res);
-    }
-    if (r == RES_CANCEL) return RES_CANCEL;
-    if (r == RES_FAIL) return RES_FAIL;
-    qvsw_status = qvsw_reset(qvsw_handle);
-    end_border(title);
-    return res;
+    return run_daisy_chain(true);
 }
 
 int TributaryDaisyChainSwitch(int test, int g) {

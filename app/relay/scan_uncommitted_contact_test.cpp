@@ -98,7 +98,6 @@ int run_worker(const Worker& w, int first, int last) {
         end_border(title);
         return RES_ABORT;
     }
-    int idle = RES_FAIL;
     if (selectedDMM == DMM_KIND_HANDHELD) {
         pass_fail = DMM_HAND_state == 1 ? 1 : 0;
     } else {
@@ -108,8 +107,7 @@ int run_worker(const Worker& w, int first, int last) {
             if (result == R_CANCEL) return RES_CANCEL;
         }
     }
-    idle = pass_fail == 1 ? RES_PASS : RES_FAIL;
-    if (idle == RES_FAIL) {
+    if (pass_fail != 1) {
         double r0 = 0.0;
         if (!welded_idle_reading(&r0)) {
             end_border(title);
@@ -126,7 +124,8 @@ int run_worker(const Worker& w, int first, int last) {
         }
     }
 
-    for (int n = first; n <= last; ++n) {
+    // Only relays the module has are driven.
+    for (int n = first < 1 ? 1 : first; n <= last && n <= MAX_X; ++n) {
         if (relay_stop_requested()) {
             SDR = 0;
             break;

@@ -54,12 +54,7 @@ TEST_P(SoundTributary, PassesLongAndQuickTestWithoutFaultPaths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, SoundTributary, ::testing::Values("KM-435-1", "KM-379-1"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return model_test_name(info.param); });
 
 struct TributaryFault {
     const char* name;
@@ -149,13 +144,7 @@ TEST_P(TributaryFaultTest, FailsItsPathAndMarksItsRelay) {
     const TributaryFault& f = GetParam();
     ASSERT_NO_FATAL_FAILURE(open(f.model, R"("faults": [)" + f.fault + "]"));
     EXPECT_EQ(step(f.step), 0);
-    const std::string text = results();
-    const std::string failed = std::string(f.failText) + "\n********** FAIL **********\n";
-    const auto at = text.find(failed);
-    ASSERT_NE(at, std::string::npos) << failed << "\n" << text.substr(0, 4000);
-    EXPECT_EQ(text.find("********** FAIL"), at + std::string(f.failText).size() + 1) << "an earlier FAIL";
-    const auto label = text.find('#', at + failed.size());
-    EXPECT_EQ(text.substr(label, std::string(f.label).size() + 1), std::string(f.label) + "\n");
+    ASSERT_NO_FATAL_FAILURE(expect_failed(f.failText, f.label, true));
     EXPECT_EQ(step("display_matrix"), 1);
     const std::string picture = console();
     EXPECT_EQ(fault_paths(picture), f.paths) << picture;
@@ -228,12 +217,20 @@ TEST_F(RelayBench, TributaryStopEndsTheGroupLoop) {
     EXPECT_EQ(tributary[6].verdict[1][1], -1); // nor the data in/out test
 }
 
-// A cancel at the hand held prompt ends the step at once.
+// A cancel at the hand held prompt ends the step at once, in every loop of the quick test.
 TEST_F(RelayBench, TributaryCancelAtTheHandHeldPrompt) {
     ASSERT_NO_FATAL_FAILURE(open("KM-435-1", "", "handheld"));
     ui_headless::AddPopupRule("measure with hand held DMM", "CANCEL");
     EXPECT_EQ(step("TributaryDaisyChainQuickTest"), -1);
     EXPECT_EQ(results().find("TTEST#4"), std::string::npos);
+    // The idle check and the 8 quick paths answered, then a cancel in the data in/out test.
+    ui_headless::ClearPopupRules();
+    for (int i = 0; i < 9; ++i)
+        ui_headless::QueuePopupAnswer("TRUE");
+    ui_headless::QueuePopupAnswer("CANCEL");
+    EXPECT_EQ(step("TributaryDaisyChainQuickTest"), -1);
+    EXPECT_EQ(tributary[5].groupVerdict[4], 1);
+    EXPECT_EQ(tributary[6].verdict[1][1], -1);
 }
 
 } // namespace

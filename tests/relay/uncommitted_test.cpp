@@ -57,12 +57,8 @@ TEST_P(SoundUncommitted, PassesWithTheAdapterCheckAndListsNoFault) {
     EXPECT_TRUE(summary_lines().empty()) << results();
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, SoundUncommitted, ::testing::ValuesIn(kModels), [](const auto& info) {
-    std::string name = info.param;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Catalogue, SoundUncommitted, ::testing::ValuesIn(kModels),
+                         [](const auto& info) { return model_test_name(info.param); });
 
 struct UncommittedFault {
     const char* name;
@@ -156,12 +152,7 @@ TEST_P(UncommittedFaultTest, IsCaughtOnItsRelayAndListed) {
     ASSERT_NO_FATAL_FAILURE(open(f.model, R"("faults": [)" + f.fault + "]"));
     ui_headless::AddPopupRule("FAIL detected", "ok");
     EXPECT_EQ(step("scan_uncommitted"), 0);
-    const std::string text = results();
-    const std::string failed = std::string(f.failText) + "\n********** FAIL **********\n";
-    const auto at = text.find(failed);
-    ASSERT_NE(at, std::string::npos) << failed << "\n" << text.substr(0, 3000);
-    const auto label = text.find('#', at + failed.size());
-    EXPECT_EQ(text.substr(label, std::string(f.label).size() + 1), std::string(f.label) + "\n");
+    ASSERT_NO_FATAL_FAILURE(expect_failed(f.failText, f.label, true));
     for (const auto& [relay, bits] : f.cells)
         EXPECT_EQ(flags(1, 1, relay), bits) << relay;
     EXPECT_EQ(welded_popup(), f.welded);
@@ -211,6 +202,16 @@ TEST_F(RelayBench, HandHeldDmmVerdictsWithoutTheReporter) {
     EXPECT_EQ(results().find("FAIL *"), std::string::npos) << results().substr(0, 2000);
     EXPECT_TRUE(welded_popup());
     EXPECT_EQ(flags(1, 1, 3), FAILCLOSED | FAILOPEN);
+}
+
+// A cancel at the hand held prompt ends the scan inside the relay loop.
+TEST_F(RelayBench, HandHeldCancelEndsTheUncommittedScan) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-241-2", "", "handheld"));
+    for (const char* answer : {"TRUE", "TRUE", "CANCEL"})
+        ui_headless::QueuePopupAnswer(answer);
+    EXPECT_EQ(step("scan_uncommitted"), -1);
+    EXPECT_EQ(flags(1, 1, 1), PASSCLOSED);
+    EXPECT_EQ(flags(1, 1, 2), 0);
 }
 
 // Answers the relay selection panel, one list of five numbers per showing (0 = unused).
