@@ -121,7 +121,9 @@ void RelayBench::expect_failed(const std::string& text, const std::string& label
     const std::string failed = text + "\n********** FAIL **********\n";
     const auto at = all.find(failed);
     ASSERT_NE(at, std::string::npos) << failed << "\n" << all.substr(0, 4000);
-    if (first) EXPECT_EQ(all.find("********** FAIL"), at + text.size() + 1) << "an earlier FAIL";
+    if (first) {
+        EXPECT_EQ(all.find("********** FAIL"), at + text.size() + 1) << "an earlier FAIL";
+    }
     const auto tag = all.find('#', at + failed.size());
     EXPECT_EQ(all.substr(tag, label.size() + 1), label + "\n");
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "exec/param_setup.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
 #include "exec/ruv_ui.h"
@@ -166,6 +167,12 @@ TEST_F(RelayBench, LastGroupAndNameTable) {
         << results().substr(results().size() - 3000);
     EXPECT_NE(results().find("TTEST#1: RXsel_13 - TXsel_14\nclose sub3-CH13 Relay(s) K120, K113\nPASS\n(GT)"),
               std::string::npos);
+    EXPECT_EQ(TribR_offset, 5.0);
+    // Only the long test ran: the quick tests' relays are untested.
+    EXPECT_EQ(step("display_matrix"), 1);
+    EXPECT_EQ(summary_mark(console(), 4, 1, 1), ' ');
+    EXPECT_EQ(summary_mark(console(), 6, 2, 16), ' ');
+    EXPECT_EQ(summary_mark(console(), 0, 5, 16), '_');
     for (int g = 1; g <= 8; ++g) {
         EXPECT_EQ(std::string(tributary[1].name[g]), fmt::format("RXsel_{} - TXsel_{}", 2 * g - 1, 2 * g));
         EXPECT_EQ(std::string(tributary[3].name[g]),
@@ -179,6 +186,7 @@ TEST_F(RelayBench, LastGroupAndNameTable) {
               std::string::npos)
         << results().substr(results().size() - 3000);
     EXPECT_EQ(std::string(tributary[1].name[5]), "");
+    EXPECT_EQ(TribR_offset, 2.5);
 }
 
 // The hand held DMM decides the last step of each long path without the reporter.

@@ -152,7 +152,8 @@ TEST_P(UncommittedFaultTest, IsCaughtOnItsRelayAndListed) {
     ASSERT_NO_FATAL_FAILURE(open(f.model, R"("faults": [)" + f.fault + "]"));
     ui_headless::AddPopupRule("FAIL detected", "ok");
     EXPECT_EQ(step("scan_uncommitted"), 0);
-    ASSERT_NO_FATAL_FAILURE(expect_failed(f.failText, f.label, true));
+    // After a weld found at idle, the step of the welded relay itself.
+    ASSERT_NO_FATAL_FAILURE(expect_failed(f.failText, f.label, !f.welded));
     for (const auto& [relay, bits] : f.cells)
         EXPECT_EQ(flags(1, 1, relay), bits) << relay;
     EXPECT_EQ(welded_popup(), f.welded);
