@@ -113,12 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Sound{"KM-247A-2-d-x8", true}, Sound{"KM-247-3-x8", true}, Sound{"KM-474-1-x8", true},
                       Sound{"KM-328-1-x8", true}, Sound{"KM-328-2-x8", true}, Sound{"KM-992-1-x4", false},
                       Sound{"KM-992-2-x4", false}),
-    [](const auto& info) {
-        std::string name = info.param.code;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    [](const auto& info) { return model_test_name(info.param.code); });
 
 // ---- injected faults -----------------------------------------------------------------------------
 
@@ -319,12 +314,7 @@ TEST_P(IsolationFault, IsCaughtByItsStepFlaggedAndListed) {
     ASSERT_NO_FATAL_FAILURE(open(f.model, with_faults(f.fault)));
     if (f.dcs.first) answer_dc_panel({f.dcs});
     EXPECT_EQ(step(f.step), 0);
-    const std::string text = results();
-    const std::string failed = std::string(f.failText) + "\n********** FAIL **********\n";
-    const auto at = text.find(failed);
-    ASSERT_NE(at, std::string::npos) << failed << "\n" << text.substr(0, 6000);
-    const auto label = text.find('#', at + failed.size());
-    EXPECT_EQ(text.substr(label, std::string(f.label).size() + 1), std::string(f.label) + "\n");
+    expect_failed(f.failText, f.label, true);
     for (const Cell& c : f.cells)
         EXPECT_EQ(c.second ? MATRIX[c.dc][0][c.column].flags2 : flags(c.dc, 0, c.column), c.flags)
             << "DC" << c.dc << " column " << c.column << (c.second ? " (second)" : "");

@@ -116,6 +116,24 @@ std::string RelayBench::read_file(const std::filesystem::path& path) const {
     return s.str();
 }
 
+void RelayBench::expect_failed(const std::string& text, const std::string& label, bool first) const {
+    const std::string all = results();
+    const std::string failed = text + "\n********** FAIL **********\n";
+    const auto at = all.find(failed);
+    ASSERT_NE(at, std::string::npos) << failed << "\n" << all.substr(0, 4000);
+    if (first) {
+        EXPECT_EQ(all.find("********** FAIL"), at + text.size() + 1) << "an earlier FAIL";
+    }
+    const auto tag = all.find('#', at + failed.size());
+    EXPECT_EQ(all.substr(tag, label.size() + 1), label + "\n");
+}
+
+std::string model_test_name(std::string code) {
+    for (char& c : code)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return code;
+}
+
 std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms) {
     return ohms > 0 ? fmt::format(R"({{"kind": "{}", "ohms": {}, "subunit": {}, "row": {}, "column": {}}})",
                                   kind, ohms, subunit, row, column)
