@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "dmm/all_dmm_functions.h"
 #include "exec/resources_menu.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
@@ -26,6 +27,13 @@ void RelayBench::SetUp() {
 }
 
 void RelayBench::TearDown() {
+    // The bench DMM holds a few sessions per process; one left open by every test would use
+    // them up when the tests share a process.
+    if (dmm_initialized) {
+        close_DMM(nDmm);
+        dmm_initialized = 0;
+    }
+    SDR = 0; // a STOP pressed in one test is not pressed in the next (a run clears it as it starts)
     if (started) ruv_shutdown(RuvLaunch{(dir / "qv-rlx").string(), "", false, false});
     ui_headless::SetProcessEventsHook(nullptr);
     ui_headless::SetPopupObserver(nullptr);
