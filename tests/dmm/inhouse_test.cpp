@@ -9,7 +9,7 @@
 #include "dmm/inhouse_drivers.h"
 #include "dmm/measure_resistor.h"
 #include "dmm_fixture.h"
-#include "exec/resources_menu.h"
+#include "dmm/dmm_menu.h"
 #include "exec/ruv_ui.h"
 #include "switch/close_instruments.h"
 #include "switch/find_modules.h"
