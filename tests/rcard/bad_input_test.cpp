@@ -10,6 +10,7 @@
 #include "switch/find_modules.h"
 #include "switch/init_instruments.h"
 #include "switch/module_list.h"
+#include "switchbench/bench.h"
 #include "ui/ui.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(BadInput, VariantOutsideTheTableIsRefused) {
 TEST_F(BadInput, DriverRefusingEveryCallLosesNothing) {
     open_card("KM-555-2");
     const int session = qvsw_handle;
-    qvsw_handle = 4242; // no such session: every driver call is refused
+    qvsw_handle = 4242;    // no such session: every driver call is refused
     answer({"yes", "ok"}); // no accuracy data can be read either
     EXPECT_EQ(step("Rcard_Calibration"), 2);
     EXPECT_EQ(popups("Set Resistance Error"),
@@ -125,6 +126,40 @@ TEST_F(BadInput, DriverRefusingEveryCallLosesNothing) {
         qvsw_handle = 4242;
     }
     qvsw_handle = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResistorBenchFile, FaultsTheCardCannotHaveAreNamed) {
+    struct Case {
+        const char* model;
+        const char* fault;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"KM-555-2", R"({"kind": "drift", "subunit": 1})",
+         R"(modules[0].faults[0]: a "drift" fault needs "ohms")"},
+        {"KM-241-2", R"({"kind": "drift", "subunit": 1, "ohms": 1})",
+         "modules[0].faults[0].kind: KM-241-2 is no resistor card"},
+        {"KM-555-2", R"({"kind": "refuses", "subunit": 3, "ohms": -1})",
+         "modules[0].faults[0].ohms: -1 is not a resistance the card could take"},
+        {"KM-958-3", R"({"kind": "drift", "subunit": 8, "ohms": 1})",
+         "modules[0].faults[0].subunit: sub-unit 8 is no resistor channel"},
+        {"KM-958-3", R"({"kind": "drift", "subunit": 9, "ohms": 1})",
+         "modules[0].faults[0].subunit: 9 is outside 1..8"},
+        {"KM-555-2", R"({"kind": "no_accuracy", "ohms": 1})",
+         "modules[0].faults[0].ohms: no_accuracy takes no ohms"},
+        {"KM-555-2", R"({"kind": "drift", "subunit": 1, "ohms": 1, "row": 2})",
+         R"(modules[0].faults[0]: unknown key "row" for a resistor fault)"},
+    };
+    for (const Case& c : cases) {
+        const std::string bench = std::string(R"({"modules": [{"resource": "PXI1::5::INSTR", "model": ")") +
+                                  c.model + R"(", "faults": [)" + c.fault + "]}]}";
+        EXPECT_EQ(qvbench::load_text(bench), c.error) << c.fault;
+    }
+    EXPECT_EQ(qvbench::load("demo"), "");
 }
 
 } // namespace
