@@ -5,15 +5,13 @@
 #include <string>
 
 #include "exec/step_registry.h"
+#include "relay/TributaryDaisyChain.h"
 #include "relay/relay_common.h"
 #include "ui/ui.h"
 
 int disp_mode = 0;
 int run_display_matrix = 0;
 char StdioPrint_File[260] = "";
-
-// The daisy-chain modules draw their own picture; a build without them draws nothing for them.
-__attribute__((weak)) void display_TributaryDaisyChain();
 
 namespace {
 
@@ -112,11 +110,12 @@ std::string picture() {
 // One pass: the daisy-chain display, or the picture of every bank to draw.
 void draw_pass() {
     run_display_matrix = 1;
+    if (!g_passFile) Cls();
+    // The daisy-chain modules draw their own picture.
     if (isTRIBUTARY) {
-        if (display_TributaryDaisyChain) display_TributaryDaisyChain();
+        display_TributaryDaisyChain();
         return;
     }
-    if (!g_passFile) Cls();
     StdioPrint(picture());
 }
 
