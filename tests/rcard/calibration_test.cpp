@@ -136,6 +136,10 @@ TEST_P(RefusedValue, IsAFailedPoint) {
 }
 INSTANTIATE_TEST_SUITE_P(PauseOnFail, RefusedValue,
                          ::testing::Values(RefusedCase{0, "", 0, true}, RefusedCase{1, "no", 0, true},
-                                           RefusedCase{1, "yes", 2, false}));
+                                           RefusedCase{1, "yes", 2, false}),
+                         [](const auto& info) {
+                             return info.param.pause ? std::string("pause_") + info.param.reply
+                                                     : std::string("off");
+                         });
 
 } // namespace

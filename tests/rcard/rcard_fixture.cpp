@@ -13,11 +13,8 @@ constexpr const char* kResource = "PXI1::11::INSTR"; // where RelayBench puts it
 }
 
 void RcardBench::TearDown() {
-    SDR = 0;
     PauseOnFail = 0;
     set_dmm_reader(DMM_KIND_CUSTOM, nullptr);
-    // The bench DMM keeps a few sessions per process: give this test's back.
-    if (dmm_initialized) close_DMM(nDmm);
     RelayBench::TearDown();
 }
 
