@@ -1,8 +1,9 @@
 // Speed of the relay scans on the virtual bench, headless, DMMWAIT 0, virtual time: a full
-// scan_all of the demo KORA module (3 cards of 22 x 8), a full bank scan of the largest plain
-// matrix (132 x 4), scan_uncommitted of the largest uncommitted module (100 relays) and the long
-// and quick test of the 16-channel daisy chain. Reported: verdicts and readings per second, and the program's
-// own time per reading next to a bench whose relays and DMM would take 1 ms per reading.
+// scan_all and scan_all_isolation of the demo KORA module (3 cards of 22 x 8), a full bank scan of
+// the largest plain matrix (132 x 4), scan_uncommitted of the largest uncommitted module (100 relays)
+// and the long and quick test of the 16-channel daisy chain. Reported: verdicts and readings per
+// second, and the program's own time per reading next to a bench whose relays and DMM would take
+// 1 ms per reading.
 //
 // The bench physics (relay operations through qvsw, readings of the bench DMM) is timed by
 // wrapping those calls here; everything else a scan spends is the program's own work.
@@ -160,6 +161,9 @@ void run_scan(benchmark::State& state, const char* resource, const char* stepNam
 void BM_ScanAllDemoKora(benchmark::State& state) {
     run_scan(state, kKora, "scan_all");
 }
+void BM_ScanAllIsolationDemoKora(benchmark::State& state) {
+    run_scan(state, kKora, "scan_all_isolation");
+}
 void BM_ScanLargestMatrix(benchmark::State& state) {
     run_scan(state, kMatrix, "scan_matrix_bank1");
 }
@@ -176,6 +180,7 @@ void BM_TributaryQuick(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScanAllDemoKora)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanAllIsolationDemoKora)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanLargestMatrix)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanUncommittedLargest)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TributaryLong)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -225,6 +225,17 @@ TEST_F(RelayBench, TributaryStopEndsTheGroupLoop) {
     EXPECT_EQ(tributary[6].verdict[1][1], -1); // nor the data in/out test
 }
 
+// STOP inside the data in/out loop ends it after the channel in hand.
+TEST_F(RelayBench, TributaryStopEndsTheDataInOutLoop) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-435-1"));
+    ui_headless::SetProcessEventsHook([] {
+        if (tributary[6].verdict[2][2] != -1 && !SDR) ui_headless::PressButton(UI_Handle, IVPUI_STOPBUTTON);
+    });
+    EXPECT_EQ(step("TributaryDaisyChainQuickTest"), 1);
+    EXPECT_EQ(tributary[6].verdict[2][2], 1);
+    EXPECT_EQ(tributary[6].verdict[1][3], -1);
+}
+
 // A cancel at the hand held prompt ends the step at once, in every loop of the quick test.
 TEST_F(RelayBench, TributaryCancelAtTheHandHeldPrompt) {
     ASSERT_NO_FATAL_FAILURE(open("KM-435-1", "", "handheld"));

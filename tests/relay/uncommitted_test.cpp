@@ -259,6 +259,28 @@ TEST_F(RelayBench, SingleUncommittedRefusesEqualNumbersBeforeAnyRelayMoves) {
     EXPECT_EQ(flags(1, 1, 4), 0);
 }
 
+// A cancel in one chosen relay ends the step as a cancel, not as the AND of the verdicts.
+TEST_F(RelayBench, SingleUncommittedPassesACancelOn) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-241-1", "", "handheld"));
+    answer_relay_panel({{2, 5, 0, 0, 0}});
+    for (const char* answer : {"TRUE", "TRUE", "TRUE", "CANCEL"})
+        ui_headless::QueuePopupAnswer(answer);
+    EXPECT_EQ(step("scan_single_uncommitted"), -1);
+    EXPECT_EQ(flags(1, 1, 2), kGood);
+    EXPECT_EQ(flags(1, 1, 5), 0);
+}
+
+TEST_F(RelayBench, StopWhileTheRelayPanelWaitsEndsTheStep) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-241-1"));
+    ui_headless::SetProcessEventsHook([] {
+        int visible = 0;
+        GetPanelAttribute(UI_Popup2_Handle, ATTR_VISIBLE, &visible);
+        if (visible && !SDR) ui_headless::PressButton(UI_Handle, IVPUI_STOPBUTTON);
+    });
+    EXPECT_EQ(step("scan_single_uncommitted"), 2);
+    EXPECT_EQ(results(), "");
+}
+
 TEST_F(RelayBench, SingleUncommittedKeepsTheChoiceInTheStateFile) {
     ASSERT_NO_FATAL_FAILURE(open("KM-241-1"));
     answer_relay_panel({{2, 5, 0, 0, 0}});
