@@ -52,5 +52,7 @@ int furtherGuard(int nDmm, int minType, std::initializer_list<int> groups = {});
 // dmm_steps.h): the trim DAC off, and the cold-junction EMF of the slot's type from its cjTemp.
 void trimDacOffStep(int nDmm);
 void coldJunctionStep(int nDmm);
+// Entering the capacitance group: its acquisition (the internal source) on.
+void capacitanceStep(int nDmm);
 
 } // namespace tvx

@@ -90,6 +90,7 @@ void onRange(int nDmm, int code) {
     const RangeEntry* e = rangeEntry(code);
     if (!e) return;
     if (e->group == 52) applyRtdBand(nDmm);
+    if (e->group == 44) capacitanceStep(nDmm);
     // These ranges measure through the source: its level goes out again with them.
     if (code == 60 || code == 95 || code == 96) mcuSetSourceLevel(nDmm, furtherState(nDmm).dcSource);
     if (e->group == 81) {

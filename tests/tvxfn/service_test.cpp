@@ -173,6 +173,24 @@ TEST_F(Service, AcFiguresSenseAndSources) {
     EXPECT_EQ(DMMSetDCVSource(0, 1.0), 119); // not while measuring inductance
 }
 
+TEST_F(Service, CapacitanceAndInductanceReadings) {
+    extras().signal.capacitance = 4.7e-9;
+    ASSERT_EQ(DMMSetFuncRange(0, 45), 0); // 10 nF
+    EXPECT_NEAR(read(), 4.7, 1e-5);       // nF
+    EXPECT_TRUE(mcu().internalSource);
+    ASSERT_EQ(DMMSetFuncRange(0, 44), 0); // 1 nF: beyond its 2.4 nF
+    EXPECT_EQ(read(116), 1e12);
+    ASSERT_EQ(DMMSetFuncRange(0, 82), 0); // AC method, 33 nF
+    EXPECT_NEAR(read(), 4.7, 1e-5);
+    EXPECT_FALSE(mcu().internalSource); // left the charge method
+    extras().signal.inductance = 3.3e-3;
+    ASSERT_EQ(DMMSetFuncRange(0, 71), 0);    // 24 mH
+    EXPECT_NEAR(read(), 3.3 * 1.0004, 1e-4); // mH, with the range's calibration gain
+    char text[64] = {};
+    EXPECT_GT(DMMReadStr(0, text), 0);
+    EXPECT_STREQ(text, "03.301 mH");
+}
+
 TEST_F(Service, OffsetCompensatedOhms) {
     ASSERT_EQ(DMMSetFuncRange(0, 23), 0);
     dmm.adc().setInput(100.0);
