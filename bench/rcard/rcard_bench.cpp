@@ -12,14 +12,15 @@
 #include <benchmark/benchmark.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "dmm/test_customDMMdll.h"
 #include "exec/param_setup.h"
-#include "exec/resources_menu.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "qvclock/clock.h"
 #include "switch/init_instruments.h"
+#include "switch/module_menu.h"
 #include "ui/ui.h"
 
 namespace {
