@@ -204,3 +204,34 @@ TEST_F(Service, OffsetCompensatedOhms) {
     EXPECT_EQ(switches, 2); // the current off for the EMF reading, then on again
     EXPECT_FALSE(mcu().ohmsCurrentOff);
 }
+
+// Commands the card saw from `from` on.
+static int countSent(tvxsim::TvxMcu& mcu, std::size_t from, std::uint8_t command) {
+    int n = 0;
+    for (auto i = from; i < mcu.log.size(); ++i)
+        n += mcu.log[i].command == command;
+    return n;
+}
+
+TEST_F(Service, AcPathRearmedAndSourceLevelReapplied) {
+    ASSERT_EQ(DMMSetFuncRange(0, 6), 0);
+    auto from = mcu().log.size();
+    read();
+    EXPECT_EQ(countSent(mcu(), from, 'Y'), 0);
+    ASSERT_EQ(SetXPort(0, mcu().configWord | 0x8), 0); // the AC path asks to be armed again
+    from = mcu().log.size();
+    read();
+    read();
+    EXPECT_EQ(countSent(mcu(), from, 'Y'), 2); // once before each reading
+
+    ASSERT_EQ(DMMSetDCVSource(0, 2.5), 0);
+    from = mcu().log.size();
+    ASSERT_EQ(DMMSetFuncRange(0, 60), 0);
+    EXPECT_EQ(countSent(mcu(), from, 'L'), 1);
+    EXPECT_NEAR(mcu().sourceLevel, 2.5 / 10 * 32767, 1);
+
+    ASSERT_EQ(DMMSetFuncRange(0, 57), 0);
+    ASSERT_EQ(DMMSetTrimDAC(0, 100), 0);
+    ASSERT_EQ(DMMSetFuncRange(0, 1), 0); // leaving the source: trim DAC off
+    EXPECT_FALSE(extras().trimDacOn());
+}
