@@ -39,7 +39,8 @@ struct FurtherState {
     int trimDac = 0;
     int offsetOhms = 0;
     double compThreshold = 0.0;
-    int relayBits = 0; // the relay bits of the 'I' value
+    int relayBits = 0;  // the relay bits of the 'I' value
+    int lastGroup = -1; // function group of the previous selection
 };
 
 FurtherState& furtherState(int nDmm);

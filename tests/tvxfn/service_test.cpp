@@ -229,4 +229,9 @@ TEST_F(Service, AcPathRearmedAndSourceLevelReapplied) {
     ASSERT_EQ(DMMSetFuncRange(0, 60), 0);
     EXPECT_EQ(countSent(mcu(), from, 'L'), 1);
     EXPECT_NEAR(mcu().sourceLevel, 2.5 / 10 * 32767, 1);
+
+    ASSERT_EQ(DMMSetFuncRange(0, 57), 0);
+    ASSERT_EQ(DMMSetTrimDAC(0, 100), 0);
+    ASSERT_EQ(DMMSetFuncRange(0, 1), 0); // leaving the source: trim DAC off
+    EXPECT_FALSE(extras().trimDacOn());
 }
