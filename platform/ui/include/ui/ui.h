@@ -55,21 +55,21 @@ enum class CtrlKind {
 };
 
 struct ControlDef {
-    int id;                 // control number, unique within the panel
-    const char* constant;   // e.g. "RUNBUTTON"
+    int id;               // control number, unique within the panel
+    const char* constant; // e.g. "RUNBUTTON"
     CtrlKind kind;
-    const char* label;      // label as stored; "__" marks the next letter as shortcut
-    const char* text;       // default string value (String, TextBox), may be nullptr
-    double value;           // default numeric value (Numeric, CheckBox, Toggle, Led, Ring)
-    const char* callback;   // callback name or nullptr
+    const char* label;    // label as stored; "__" marks the next letter as shortcut
+    const char* text;     // default string value (String, TextBox), may be nullptr
+    double value;         // default numeric value (Numeric, CheckBox, Toggle, Led, Ring)
+    const char* callback; // callback name or nullptr
     int top, left, height, width;
     double minimum = 0, maximum = 0; // numeric range; both 0 = unlimited
     int precision = 0;               // decimals shown for numerics
     double interval = 0;             // timer interval in seconds
     int dimmed = 0;                  // initial attributes
     int visible = 1;
-    int indicator = 0;               // operator cannot change it
-    int maxLength = 0;               // string controls: longest accepted text (0 = 255)
+    int indicator = 0; // operator cannot change it
+    int maxLength = 0; // string controls: longest accepted text (0 = 255)
 };
 
 struct PanelDef {
@@ -84,8 +84,8 @@ struct PanelDef {
 enum class MenuKind { Menu, Item, Separator };
 
 struct MenuDef {
-    int id;             // menu item id, unique within the bar
-    int parent;         // 0 = top-level menu on the bar; else the id of the menu holding it
+    int id;     // menu item id, unique within the bar
+    int parent; // 0 = top-level menu on the bar; else the id of the menu holding it
     MenuKind kind;
     const char* constant;
     const char* label;
@@ -314,6 +314,41 @@ std::vector<std::string> GetConsoleLines();
 void SetConsoleSink(std::function<void(std::string_view)> sink);
 // Where text appended to text boxes also goes (batch mode prints the results window).
 void SetTextBoxSink(std::function<void(int panel, int control, std::string_view)> sink);
+
+// ---- colour grid window ----------------------------------------------------------------------
+
+// A window of blocks, each a grid of coloured cells, with a text written on some cells and a tip
+// shown on hover over any (the fault map picture). Headless keeps the picture for tests.
+struct GridCell {
+    int row = 1, column = 1; // from 1
+    int colour = VAL_LT_GRAY;
+    std::string text; // written on the cell (may be empty)
+    std::string tip;  // shown on hover
+};
+struct GridBlock {
+    std::string title;
+    int rows = 0, columns = 0;
+    std::vector<std::string> rowLabels; // one per row, may be shorter
+    std::vector<GridCell> cells;
+};
+struct GridLegendEntry {
+    int colour = 0;
+    std::string text;
+};
+struct GridPicture {
+    std::string title;
+    std::vector<GridLegendEntry> legend;
+    std::vector<GridBlock> blocks;
+};
+// Shows the window with this picture, or replaces the picture of the open window.
+int ShowGridWindow(const GridPicture& picture);
+// Replaces the picture without showing a hidden window.
+int UpdateGridWindow(const GridPicture& picture);
+int HideGridWindow();
+int GetGridWindowVisibility(int* visible);
+const GridPicture& GetGridPicture();
+// Renders the whole picture (not only what the window shows) to a PNG; needs the Qt backend.
+int SaveGridImage(const char* pngPath);
 
 // ---- misc ----------------------------------------------------------------------------------
 
