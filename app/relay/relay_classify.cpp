@@ -27,8 +27,12 @@ std::unordered_map<int, CellEvidence>& evidence() {
     return table;
 }
 
-int key(int slot, int row, int column) {
-    return (slot * kRows + row) * kColumns + column;
+// Cells of MATRIX, then the second isolation relays, then the daisy-chain paths.
+int key(int slot, int row, int column, bool second = false) {
+    return ((second ? MATRIX_PLANES : 0) + slot) * kRows * kColumns + row * kColumns + column;
+}
+int path_key(int sub, int channel) {
+    return key(2 * MATRIX_PLANES + sub, 0, channel);
 }
 
 // A failed closed path that never closed: with the contact open the reading is over range, or
@@ -63,7 +67,8 @@ std::string bank_title(int b) {
     return relay_fmt("Module %i", b);
 }
 
-void add_cell(FaultMapData& map, int b, int row, int column, int flags, int relayNumber, int evidenceColumn) {
+void add_cell(FaultMapData& map, int b, int row, int column, int flags, int relayNumber, int evidenceColumn,
+              bool second = false) {
     // No relay fitted there. Row 0 without a relay number is a marker some scans keep (the
     // common of a multiplexer bank), not an isolation relay.
     if (relayNumber == 0 && (flags == 0 || row == 0)) return;
@@ -75,7 +80,7 @@ void add_cell(FaultMapData& map, int b, int row, int column, int flags, int rela
     r.relay = relayNumber;
     r.name = relay_fmt("K%i", relayNumber);
     r.flags = flags;
-    classify_relay(r, b, row, evidenceColumn);
+    classify_relay(r, b, row, evidenceColumn, second);
     map.relays.push_back(std::move(r));
 }
 
@@ -102,6 +107,20 @@ void add_tributary_paths(FaultMapData& map) {
             r.flags = failed ? FAILCLOSED : passed ? (PASSCLOSED | PASSOPEN) : 0;
             r.cls = failed ? RelayClass::StuckOpen : passed ? RelayClass::Functional : RelayClass::Untested;
             r.shade = failed ? RelayShade::FailedClosed : passed ? RelayShade::Passed : RelayShade::Untested;
+            const auto it = evidence().find(path_key(s, ch));
+            if (it != evidence().end()) {
+                const Evidence& e = it->second.closed;
+                take(r, e);
+                // A path that had to stay open, or read below its window, conducts where it must not.
+                const bool conducts = e.mode == 0 || (e.mode == 1 && e.reading < e.low);
+                if (failed && e.set && conducts) {
+                    r.cls = RelayClass::StuckClosed;
+                    r.shade = RelayShade::FailedOpen;
+                } else if (failed && e.set && !reads_open(e)) {
+                    r.cls = RelayClass::HighContact;
+                    r.shade = RelayShade::HighContact;
+                }
+            }
             map.relays.push_back(std::move(r));
         }
     }
@@ -109,9 +128,24 @@ void add_tributary_paths(FaultMapData& map) {
 
 } // namespace
 
-void relay_note_verdict(int slot, int row, int column, int before, int bits) {
+void relay_note_path_verdict(int sub, int channel, bool fresh) {
     if (!LastVerdict.valid) return;
-    CellEvidence& cell = evidence()[key(slot, row, column)];
+    Evidence& e = evidence()[path_key(sub, channel)].closed;
+    if (fresh) e = {};
+    // The first failure decides; until one comes, the latest reading.
+    if (e.set && e.failed) return;
+    e = {true,
+         !LastVerdict.passed,
+         LastVerdict.mode,
+         LastVerdict.measured,
+         LastVerdict.low,
+         LastVerdict.high,
+         LastVerdict.description};
+}
+
+void relay_note_verdict(int slot, int row, int column, int before, int bits, bool second) {
+    if (!LastVerdict.valid) return;
+    CellEvidence& cell = evidence()[key(slot, row, column, second)];
     if (before == 0) cell = {};
     const bool closedCheck = bits & (FAILCLOSED | PASSCLOSED);
     Evidence& e = closedCheck ? cell.closed : cell.open;
@@ -128,8 +162,8 @@ void relay_note_verdict(int slot, int row, int column, int before, int bits) {
          LastVerdict.description};
 }
 
-void classify_relay(RelayEntry& r, int slot, int row, int column) {
-    const auto it = column < 0 ? evidence().end() : evidence().find(key(slot, row, column));
+void classify_relay(RelayEntry& r, int slot, int row, int column, bool second) {
+    const auto it = column < 0 ? evidence().end() : evidence().find(key(slot, row, column, second));
     const CellEvidence none{};
     const CellEvidence& e = it == evidence().end() ? none : it->second;
     const int f = r.flags;
@@ -195,7 +229,7 @@ FaultMapData relay_fault_map() {
             for (int y = 1; y <= rows; ++y) {
                 const MatrixCell& c = MATRIX[b][0][y];
                 if (c.relay2 == 0 && c.flags2 == 0) continue;
-                add_cell(map, b, 0, rows + y, c.flags2, c.relay2, -1);
+                add_cell(map, b, 0, rows + y, c.flags2, c.relay2, y, true);
             }
         for (std::size_t i = crosspoints; i < map.relays.size(); ++i)
             bank.isolation = std::max(bank.isolation, map.relays[i].column);

@@ -53,6 +53,13 @@ std::vector<ClassCase> class_cases() {
          RelayClass::StuckOpen, RelayShade::FailedClosed, 1e6, 1e300, "BANK1 K8"},
         {"HighChannel", "KM-101-1", one_fault(channel_fault("high", 1, 7, 10.0), false), "scan_mux_bank1", 1,
          1, 7, RelayClass::HighContact, RelayShade::HighContact, 10.0, 1e5, "BANK1 K7"},
+        // Steps that keep their flags elsewhere: the isolation row, the daisy-chain paths.
+        {"WeldedIsolation", "KM-247-2-x8",
+         one_fault(R"({"kind": "welded", "daughter_card": 1, "row": 3})", true), "scan_all_isolation", 1, 0,
+         3, C, RelayShade::FailedOpen, 0.0, 1e6, "DC1 K179"},
+        {"HighTributaryPath", "KM-435-1", one_fault(channel_fault("high", 4, 1, 20.0), false),
+         "TributaryDaisyChain", 4, 1, 1, RelayClass::HighContact, RelayShade::HighContact, 20.0, 1e5,
+         "K110, K108, K104"},
     };
 }
 
@@ -80,7 +87,9 @@ TEST_P(RelayClassOf, FollowsTheFlagsAndTheDecidingReading) {
     EXPECT_GE(r->reading, c.lowest) << r->step_text;
     EXPECT_LE(r->reading, c.highest) << r->step_text;
     EXPECT_FALSE(r->step_text.empty());
-    // The faulty relays named are the ones the fault summary lists.
+    // The faulty relays named are the ones the fault summary lists (the daisy-chain display
+    // names paths in a picture of its own).
+    if (r->kind == "path") return;
     ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
     step("display_matrix");
     EXPECT_EQ(faulty_relay_names(map), summary_lines());
