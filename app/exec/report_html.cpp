@@ -96,7 +96,9 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
                                                 : fmt::format("{} Y{} X{}", r.bank, r.row, r.column);
         h += fmt::format("<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
                          bad ? " class=\"failed\"" : "", xml_escape(relay_label(map, r)), position,
-                         relay_class_name(r.cls), r.flags, reading_text(r), xml_escape(r.step_text));
+                         std::string(relay_class_name(r.cls)) +
+                             (r.shade == RelayShade::Welded ? " (welded)" : ""),
+                         r.flags, reading_text(r), xml_escape(r.step_text));
     }
     h += "</table>\n<h2>Parameter settings</h2>\n<table>\n";
     for (const auto& line : run.limits)

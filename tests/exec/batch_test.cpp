@@ -231,6 +231,27 @@ TEST_F(Batch, ReportThatCannotBeWrittenIsNoPass) {
     EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
 }
 
+// File > Save Report... in the window: refused before a run, written by extension after one.
+class SaveReport : public ExecFixture {};
+
+TEST_F(SaveReport, AsksForTheFileAfterARunAndRefusesBeforeOne) {
+    start("P t_pass\nF t_fail\n");
+    ui_headless::AddPopupRule("Save Report", "ok");
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_REPORT);
+    ASSERT_FALSE(ui_headless::PopupLog().empty());
+    EXPECT_EQ(ui_headless::PopupLog().back().text, "there is no run to report yet: press RUN first");
+    check(0);
+    check(1);
+    run();
+    ui_headless::ClearPopupRules();
+    ui_headless::QueuePopupAnswer("text:" + (dir / "gui.json").string());
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_REPORT);
+    const auto report = nlohmann::json::parse(read_file(dir / "gui.json"));
+    EXPECT_EQ(report["summary"]["steps_passed"], 1);
+    EXPECT_EQ(report["summary"]["steps_failed"], 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gui.json.part"));
+}
+
 // The real program.
 struct Outcome {
     int status;
