@@ -261,6 +261,17 @@ std::vector<IsoFault> iso_faults() {
          "#47",
          {{1, 3, 9, true}, {1, 4, 12, true}},
          {"DC1 K115"}},
+        // #49 hands the last row's flags to the reference row's relay: the FAIL of #48 on the
+        // row before the reference row is listed on both relays.
+        {"KM992WeldedLastRow",
+         "KM-992-1-x4",
+         iso_fault("welded", 1, 3),
+         all,
+         {},
+         " OPEN  DC1  BACK PLANE Iso (3)-4",
+         "#48",
+         {{1, 3, 6}, {1, 4, 14}},
+         {"DC1 K111", "DC1 K112"}},
         {"KM992WeldedReference",
          "KM-992-1-x4",
          iso_fault("welded", 1, 4),
@@ -431,6 +442,10 @@ TEST_F(RelayBench, SelectionPanelAsksAgainUntilTwoDifferentFittedCards) {
     EXPECT_EQ(flags(3, 0, 1), 12);
     EXPECT_EQ(flags(1, 0, 8), 12);
     EXPECT_EQ(flags(2, 0, 1), 0);
+    // Run again on the same cards: their display bits stay as they are.
+    answer_dc_panel({{1, 3}});
+    EXPECT_EQ(step("scan_all_isolation_selected"), 1);
+    EXPECT_EQ(disp_mode, 1 | 4);
 }
 
 TEST_F(RelayBench, SelectionPanelCancelOrStopEndsTheStepWithoutMovingARelay) {
