@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "exec/fault_map.h"
 #include "exec/fault_map_window.h"
 #include "exec/param_setup.h"
@@ -24,6 +25,7 @@
 #include "exec/step_registry.h"
 #include "qvclock/clock.h"
 #include "switch/init_instruments.h"
+#include "switch/module_menu.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 
