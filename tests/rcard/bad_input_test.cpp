@@ -77,6 +77,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, Refusal,
 
 using BadInput = RcardBench;
 
+int failing_read(int, double* value) {
+    *value = 0.0;
+    return 2;
+}
+
+TEST_F(BadInput, FailedDmmReadPassesNoPoint) {
+    open_card("KM-555-1");
+    set_dmm_reader(DMM_KIND_CUSTOM, failing_read); // a failed read leaves 0.0: it must not pass the short
+    EXPECT_EQ(step("Rcard_Calibration"), 0);
+    EXPECT_EQ(count(results(), "\nPASS\n"), 0);
+    EXPECT_EQ(count(results(), "\n********** FAIL **********\n"), 18 * 11);
+}
+
 TEST_F(BadInput, VariantOutsideTheTableIsRefused) {
     open_card("KM-555-2");
     for (int variant : {0, 11, -5, 1000}) {
@@ -108,6 +121,12 @@ TEST_F(BadInput, DriverRefusingEveryCallLosesNothing) {
     EXPECT_EQ(popups("Set Resistance Error"),
               std::vector<std::string>{"\nERROR on SetResistance Call\ninvalid session handle"});
     EXPECT_EQ(results().find("PASS"), std::string::npos);
+    EXPECT_NE(results().find("\n*****   END Calibration TEST   *****\n"), std::string::npos);
+    // The DMM is back in its fixed low range for the steps that follow: a kilo-ohm is over range.
+    ASSERT_EQ(qvsw_resSetResistance(session, 1, 0, 1000.0), 0);
+    double reading = 0.0;
+    read_DMM(nDmm, &reading);
+    EXPECT_EQ(reading, 1e99);
 
     for (const char* choice : {"All Channels", "Factory Restore"}) {
         SCOPED_TRACE(choice);
