@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 extern char Log_File[260];
@@ -21,6 +22,8 @@ void log_pass_header();
 void log_pass_trailer();
 void log_close_run();
 
+// The log file name the operator meant: `path`, with ".log" added when it does not end in it.
+std::string with_log_extension(std::string path);
 // Sets Log_File and shows it with the summary file name derived from it. false when the path
 // does not fit (Log_File keeps its value).
 bool set_log_file_name(std::string_view path);
