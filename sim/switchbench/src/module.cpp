@@ -67,7 +67,8 @@ std::vector<Layout> default_layout(const HwModel& hw, int dcs) {
 }
 
 Module::Module(const ModuleSpec& setup)
-    : hw_(setup.hw), resource_(setup.resource), serial_(setup.serial), revision_(setup.revision), dcs_(setup.dcs) {
+    : hw_(setup.hw), resource_(setup.resource), serial_(setup.serial), revision_(setup.revision),
+      dcs_(setup.dcs) {
     std::vector<Layout> layout = setup.subs.empty() ? default_layout(*hw_, dcs_) : setup.subs;
     contactOhms_ = 0.05 * hw_->poles;
     idOhms_ = hw_->adapterKOhm * 1000.0;
@@ -159,6 +160,8 @@ Module::Module(const ModuleSpec& setup)
                 }
             isoManual_.assign(iso_.size(), -1);
             star(busNet_, bus, busOhms);
+            for (int s = 2; s <= sub_count(); ++s) // further matrices, not wired to the adapter
+                add_sub_relays(s, isolated);
         } else {
             // Two buses reached through the channels of sub-units 2 and 3, channel
             // (dc - 1) * rows + row joining that row of that daughter card to its bus line.
