@@ -55,6 +55,9 @@ public:
     const AdcCalibration& calibration() const { return cal_; }
     // Volts the internal source shows on the 2.4 V path.
     void setSourceVolts(double v) { sourceVolts_ = v; }
+    // What the internal self-test input (selector '7') shows, on the 2.4 full scale of whatever
+    // range is selected; near 0 on a sound card.
+    void setSelfTestInput(double fullScale) { selfTest_ = fullScale; }
 
     // The next `count` answers go wrong as given.
     void injectFault(AdcFault fault, int count = 1) {
@@ -89,6 +92,7 @@ private:
     std::int32_t fastZero_ = 0;
     double fastGain_ = 1.0;
     double sourceVolts_ = -0.5;
+    double selfTest_ = 0.0;
     AdcCalibration cal_;
     AdcFault fault_ = AdcFault::None;
     int faultCount_ = 0;
