@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "formc_adapter.h"
 #include "qvsw/qvsw.h"
 
 namespace qvbench {
@@ -514,7 +515,8 @@ void Module::add_edge(int a, int b, double ohms) {
 }
 
 double Module::reading() {
-    if (!attached_) return idOhms_ > 0.0 ? idOhms_ : kOpenReading;
+    const bool detached = !attached_ || (hw_->family == Family::FormC && formc_adapter_detached());
+    if (detached) return idOhms_ > 0.0 ? idOhms_ : kOpenReading;
     if (hw_->family == Family::Tributary) return tributary_reading();
     if (hw_->family == Family::Resistor) return resistor_reading();
     dynHi_ = dynLo_ = -1;
