@@ -9,8 +9,6 @@
 #include "relay/relay_common.h"
 #include "ui/ui.h"
 
-int disp_mode = 0;
-int run_display_matrix = 0;
 char StdioPrint_File[260] = "";
 
 namespace {

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "dmm/test_customDMMdll.h"
 #include "exec/param_setup.h"
 #include "exec/resources_menu.h"
@@ -29,6 +30,7 @@
 #include "relay/relay_common.h"
 #include "switch/init_instruments.h"
 #include "switch/init_matrix.h"
+#include "switch/module_menu.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 

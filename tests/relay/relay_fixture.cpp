@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "exec/resources_menu.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
@@ -18,6 +19,7 @@
 #include "relay/display_matrix.h"
 #include "switch/init_instruments.h"
 #include "switch/init_matrix.h"
+#include "switch/module_menu.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 
