@@ -78,11 +78,9 @@ void log_pass_header() {
     log_write(text);
 }
 
-void log_pass_trailer() {
+std::string parameter_settings_summary() {
     const int i = limit_index();
-    std::string t = fmt::format("Finish : {} {}\n", DateStr(), TimeStr());
-    t += "\n\n" + std::string(76, '*') + "\n";
-    t += "PARAMETER SETTINGS SUMMARY\n";
+    std::string t;
     auto line = [&t](const std::string& name, double ohms) {
         t += name + ": " + format_fixed(ohms, 2) + " Ohm\n";
     };
@@ -103,6 +101,14 @@ void log_pass_trailer() {
     t += fmt::format("Tributary Daisy Chain Module Tolerance: {}{}\n", format_fixed(5.0, 1), "%");
     line("Tributary Daisy Chain Module Offset", TribR_offset);
     t += fmt::format("DMM wait: {} ms\n", DMMWAIT);
+    return t;
+}
+
+void log_pass_trailer() {
+    std::string t = fmt::format("Finish : {} {}\n", DateStr(), TimeStr());
+    t += "\n\n" + std::string(76, '*') + "\n";
+    t += "PARAMETER SETTINGS SUMMARY\n";
+    t += parameter_settings_summary();
     log_write(t);
     if (Log_FileID && overwrite_mode && !write_failed) {
         last_pass_end = std::ftell(Log_FileID);

@@ -21,6 +21,9 @@ void log_pass_header();
 // Finish line and parameter summary; in overwrite mode the next pass writes from the start.
 void log_pass_trailer();
 void log_close_run();
+// The lines of the parameter settings summary ("Rcontact1: ..." to "DMM wait: ..."), from the
+// limit set in use.
+std::string parameter_settings_summary();
 
 // The log file name the operator meant: `path`, with ".log" added when it does not end in it.
 std::string with_log_extension(std::string path);
