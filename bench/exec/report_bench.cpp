@@ -24,6 +24,7 @@
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "qvclock/clock.h"
+#include "relay/relay_common.h"
 #include "switch/init_instruments.h"
 #include "switch/module_menu.h"
 #include "switchbench/bench.h"
@@ -127,8 +128,10 @@ void BM_ScanAllWithPicture(benchmark::State& state) {
         HideGridWindow();
     }
     StepFunction fn = find_step("scan_all");
+    const long v0 = relay_verdicts();
     for (auto _ : state)
         if (fn() != 1) state.SkipWithError("the scan did not pass");
+    state.counters["verdicts/scan"] = static_cast<double>(relay_verdicts() - v0) / state.iterations();
     HideGridWindow();
 }
 
@@ -136,7 +139,13 @@ BENCHMARK(BM_ReportHtmlLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportJsonLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportJunitLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureBuildLargest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanAllWithPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanAllWithPicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 
