@@ -12,7 +12,7 @@
 #include "ui/ui.h"
 
 int selectedDMM = 0;
-char DMM_resource[20] = "";
+char DMM_resource[DMM_RESOURCE_MAX + 1] = "";
 int nDmm = 0;
 int dmm_initialized = 0;
 int DMMERROR = 0;
@@ -221,44 +221,5 @@ int close_DMM_TVX880(int) {
     return 2;
 }
 int autorange_DMM_TVX880(int, int) {
-    return 2;
-}
-
-int init_DMM_NI4070() {
-    return not_available_init(DMM_KIND_NI4070, "\nNI 4065/4070/4071/4072\n");
-}
-int read_DMM_NI4070(int, double* value) {
-    return not_available_read(value);
-}
-int setrange_DMM_NI4070(int, int) {
-    return 2;
-}
-int close_DMM_NI4070(int) {
-    return 2;
-}
-
-int init_DMM_HP34401() {
-    return not_available_init(DMM_KIND_HP34401, "\nAgilent 34401A/34410A\n");
-}
-int read_DMM_HP34401(int, double* value) {
-    return not_available_read(value);
-}
-int setrange_DMM_HP34401(int, int) {
-    return 2;
-}
-int close_DMM_HP34401(int) {
-    return 2;
-}
-
-int init_DMM_KE2015() {
-    return not_available_init(DMM_KIND_KE2015, "\nKeithley Series 2000\n");
-}
-int read_DMM_KE2015(int, double* value) {
-    return not_available_read(value);
-}
-int setrange_DMM_KE2015(int, int) {
-    return 2;
-}
-int close_DMM_KE2015(int) {
     return 2;
 }

@@ -16,13 +16,15 @@ enum DmmKind {
 };
 
 constexpr double DMM_OVERRANGE = 1e99;
-constexpr int DMM_RESOURCE_MAX = 19; // characters of DMM_resource, without the terminator
+// Characters of DMM_resource, without the terminator: a whole VISA resource name fits (VISA's
+// limit), where the original kept 19 characters and cut longer resources short.
+constexpr int DMM_RESOURCE_MAX = 255;
 
-extern int selectedDMM;       // the DMM kind chosen in the Resources menu
-extern char DMM_resource[20]; // resource text of the selected DMM
-extern int nDmm;              // DMM number (in-house cards) or session (NI, VISA, Keithley, plug-in)
-extern int dmm_initialized;   // 1 after a successful init, 0 after close
-extern int DMMERROR;          // read error flag of the in-house card back-ends
+extern int selectedDMM;                         // the DMM kind chosen in the Resources menu
+extern char DMM_resource[DMM_RESOURCE_MAX + 1]; // resource text of the selected DMM
+extern int nDmm;            // DMM number (in-house cards) or session (NI, VISA, Keithley, plug-in)
+extern int dmm_initialized; // 1 after a successful init, 0 after close
+extern int DMMERROR;        // read error flag of the in-house card back-ends
 
 // Name shown in the DMM display for a kind ("SIMULATE", "QV KD-473", ...); "" for no kind.
 const char* dmm_kind_label(int kind);

@@ -83,12 +83,10 @@ TEST_F(MenuTest, BadResourceAnswersKeepTheCurrentResource) {
         EXPECT_NE(ui_headless::PopupLog()[1].text.find("is kept"), std::string::npos);
         ui_headless::ClearPopupRules();
     }
-    // a VISA resource of 19 characters is taken, one of 20 is not
+    // a VISA resource longer than the original's 19 characters is taken whole
     ui_headless::AddPopupRule("Agilent", "ok");
-    pick_with(RUV_MENU_RESOURCES_SEL_DMM_AGILENT, "TCPIP::10.0.0.1::IN");
-    EXPECT_EQ(std::string(DMM_resource), "TCPIP::10.0.0.1::IN");
-    pick_with(RUV_MENU_RESOURCES_SEL_DMM_AGILENT, "TCPIP::10.0.0.1::INS");
-    EXPECT_EQ(std::string(DMM_resource), "TCPIP::10.0.0.1::IN");
+    pick_with(RUV_MENU_RESOURCES_SEL_DMM_AGILENT, "TCPIP0::192.168.100.200::inst0::INSTR");
+    EXPECT_EQ(std::string(DMM_resource), "TCPIP0::192.168.100.200::inst0::INSTR");
 }
 
 TEST_F(MenuTest, NewSelectionClosesTheOpenDmm) {
