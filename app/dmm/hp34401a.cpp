@@ -144,6 +144,8 @@ ViStatus hp34401a_conf(ViSession vi, int function, int autoRange, double range, 
 }
 
 ViStatus hp34401a_singleMeas(ViSession vi, double* value) {
+    // A reply that came after its time-out would otherwise be taken for this reading.
+    viFlush(vi, VI_READ_BUF_DISCARD | VI_IO_IN_BUF);
     ViStatus status = write_text(vi, ":INIT;:FETC?\r\n");
     if (status < 0) return status;
     std::array<char, 256> reply{};

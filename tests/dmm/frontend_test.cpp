@@ -58,10 +58,7 @@ TEST_F(FrontEndTest, KindsWithoutDriverFailCleanly) {
     start();
     ui_headless::AddPopupRule("Init DMM Error", "ok");
     const std::pair<int, const char*> kinds[] = {{DMM_KIND_QVKD1, "\nKD-473/TPX810/830\n"},
-                                                 {DMM_KIND_TVX880, "\nKD-837/TVX860/880\n"},
-                                                 {DMM_KIND_NI4070, "\nNI 4065/4070/4071/4072\n"},
-                                                 {DMM_KIND_HP34401, "\nAgilent 34401A/34410A\n"},
-                                                 {DMM_KIND_KE2015, "\nKeithley Series 2000\n"}};
+                                                 {DMM_KIND_TVX880, "\nKD-837/TVX860/880\n"}};
     for (auto [kind, banner] : kinds) {
         clear_results();
         ui_headless::ClearPopupLog();

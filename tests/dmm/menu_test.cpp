@@ -175,7 +175,8 @@ TEST_F(MenuTest, BatchSelectors) {
     EXPECT_EQ(selectedDMM, 1);
     EXPECT_NE(select_dmm_by_name("fluke"), "");
     EXPECT_NE(select_dmm_by_name("simulate:x"), "");
-    EXPECT_NE(select_dmm_by_name("ni:123456789012345678901"), "");
+    EXPECT_NE(select_dmm_by_name("ni:" + std::string(DMM_RESOURCE_MAX + 1, '1')),
+              ""); // longer than VISA allows
     ui_headless::AddPopupRule("Resource Setup", "ok");
     EXPECT_NE(select_dmm_by_name("kd473:first").find("not a DMM number"), std::string::npos);
     EXPECT_NE(select_dmm_by_name("custom:bench").find("no plug-in DMM library"), std::string::npos);

@@ -132,6 +132,8 @@ std::int32_t Ke2015_Read(int vi, std::int32_t* count, float* reading) {
     if (!count) return KE2015_ERROR_PARAMETER + 1;
     if (!reading) return KE2015_ERROR_PARAMETER + 2;
     *count = 0;
+    // A reply that came after its time-out would otherwise be taken for this reading.
+    viFlush(static_cast<ViSession>(vi), VI_READ_BUF_DISCARD | VI_IO_IN_BUF);
     std::int32_t status = send(vi, ":READ?");
     if (status < 0) return status;
     std::string reply;

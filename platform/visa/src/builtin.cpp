@@ -1,5 +1,6 @@
 #include "builtin.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,11 @@ ViSession add(std::shared_ptr<Object> o) {
     return h;
 }
 
+// A resource as the descriptions show it: long ones cut, so that what is wrong still fits.
+std::string shown(const std::string& resource) {
+    return resource.size() <= 60 ? resource : resource.substr(0, 57) + "...";
+}
+
 unsigned timeout_of(const Object& o) {
     return o.timeoutMs >= VI_TMO_INFINITE ? 0x7FFFFFFFu : static_cast<unsigned>(o.timeoutMs);
 }
@@ -123,8 +129,7 @@ ViStatus open(ViSession rm, const char* resource, ViUInt32 openTimeout, ViSessio
     }
     Resource r;
     std::string why;
-    if (!parse_resource(name, &r, &why))
-        return fail(VI_ERROR_INV_RSRC_NAME, std::string(resource) + ": " + why);
+    if (!parse_resource(name, &r, &why)) return fail(VI_ERROR_INV_RSRC_NAME, shown(resource) + ": " + why);
     auto o = std::make_shared<Object>();
     o->rm = rm;
     o->resource = resource;
@@ -150,7 +155,7 @@ ViStatus open(ViSession rm, const char* resource, ViUInt32 openTimeout, ViSessio
         o->transport = open_gpib(r, &status, &why);
         break;
     }
-    if (!o->transport) return fail(status, std::string(resource) + ": " + why);
+    if (!o->transport) return fail(status, shown(resource) + ": " + why);
     *vi = add(std::move(o));
     return VI_SUCCESS;
 }
@@ -277,6 +282,15 @@ ViStatus flush(ViSession vi, ViUInt16 mask) {
         o->pending.clear();
         o->pendingPos = 0;
         o->pendingEnd = false;
+    }
+    if ((mask & VI_IO_IN_BUF) && o->transport->is_stream()) {
+        // Whatever already arrived is dropped (a reply that came after its time-out).
+        std::array<unsigned char, kChunk> scratch;
+        std::size_t got = 0;
+        bool end = false;
+        while (o->transport->read_some(scratch.data(), scratch.size(), 0, &got, &end) == VI_SUCCESS &&
+               got > 0) {
+        }
     }
     return VI_SUCCESS;
 }

@@ -1,6 +1,8 @@
 // USB::vid::pid::serial::INSTR: the kernel's usbtmc driver. The device is found by matching the
 // USB ids and serial number under /sys/class/usbmisc; each read returns one message.
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,8 +85,8 @@ OpenResult open_usbtmc(const Resource& r, ViStatus* status, std::string* why) {
         }
         if (vid != r.vendor || pid != r.product) continue;
         if (!r.serial.empty() && read_line(dev / "serial") != r.serial) continue;
-        if (r.interface >= 0 && read_line(intf / "bInterfaceNumber") != std::to_string(r.interface) &&
-            std::stoi("0" + read_line(intf / "bInterfaceNumber")) != r.interface)
+        if (r.interface >= 0 &&
+            std::strtol(read_line(intf / "bInterfaceNumber").c_str(), nullptr, 16) != r.interface)
             continue;
         const std::string node = "/dev/" + name;
         int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);

@@ -1,6 +1,9 @@
 // The bench's SCPI instruments, each on its own thread: a loopback TCP listener or a
 // pseudo-terminal, the instrument model behind it, a log of what it received and the fault asked for.
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -121,7 +124,7 @@ struct Instrument {
             reply = "#?!garbage";
             break;
         case Fault::Nul:
-            reply = std::string("+1.00\0\0\0E+02", 13);
+            reply = std::string("+1.00\0\0\0E+02", 12);
             break;
         case Fault::Flood: {
             std::string flood(1 << 20, '1');

@@ -391,6 +391,8 @@ bool ScpiDmm::sense(const std::vector<std::string>& nodes, const std::string& pa
         autoRange_ = false;
         return true;
     }
+    // Filter and offset compensation: taken, without effect on the reading.
+    if (is(setting, "AVERage") || is(setting, "OCOMpensated")) return !query || (*reply = "0", true);
     if (!last) return push_error(-113, "Undefined header"), false;
     if (is(setting, "NPLCycles")) {
         if (query) {
@@ -407,7 +409,6 @@ bool ScpiDmm::sense(const std::vector<std::string>& nodes, const std::string& pa
         if (!number(params, &v)) return push_error(-224, "Illegal parameter value"), false;
         return true;
     }
-    if (is(setting, "AVERage") || is(setting, "OCOMpensated")) return !query || (*reply = "0", true);
     return push_error(-113, "Undefined header"), false;
 }
 

@@ -46,5 +46,5 @@ ViStatus32 niDMM_error_message(ViSession32 vi, ViStatus32 status, char* text);
 
 namespace qvnidmm {
 // The library in use ("" when none was found).
-const char* library_path();
+__attribute__((visibility("default"))) const char* library_path();
 } // namespace qvnidmm

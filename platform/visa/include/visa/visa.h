@@ -96,8 +96,8 @@ ViStatus viStatusDesc(ViObject vi, ViStatus status, char* description);
 namespace qvvisa {
 
 // Which way the calls go: "built-in", or the path of the VISA library loaded.
-const char* backend_name();
+__attribute__((visibility("default"))) const char* backend_name();
 // Puts the choice back to "not decided" so the next viOpenDefaultRM looks again (tests).
-void reset_backend();
+__attribute__((visibility("default"))) void reset_backend();
 
 } // namespace qvvisa
