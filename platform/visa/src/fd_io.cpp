@@ -45,20 +45,24 @@ ViStatus fd_write(int fd, const void* data, std::size_t count, unsigned timeoutM
 ViStatus fd_read_some(int fd, void* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
                       bool socket) {
     *got = 0;
-    pollfd p{fd, POLLIN, 0};
-    int ready = fd_poll(&p, timeoutMs);
-    if (ready == 0) return VI_ERROR_TMO;
-    if (ready < 0) return VI_ERROR_IO;
-    for (;;) {
+    // The reply is usually there already: read first, wait only when nothing is.
+    for (bool waited = false;;) {
         ssize_t n = socket ? ::recv(fd, data, count, 0) : ::read(fd, data, count);
         if (n > 0) {
             *got = static_cast<std::size_t>(n);
             return VI_SUCCESS;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return VI_ERROR_TMO;
-        // End of file: the peer closed the connection (or the line hung up).
-        return VI_ERROR_CONN_LOST;
+        // A socket's end of file is the peer closing; a serial line in raw mode reads 0 bytes
+        // when none are there (a hung-up line fails with EIO).
+        const bool nothing = n < 0 ? errno == EAGAIN || errno == EWOULDBLOCK : !socket;
+        if (!nothing) return VI_ERROR_CONN_LOST;
+        if (waited || timeoutMs == 0) return VI_ERROR_TMO;
+        pollfd p{fd, POLLIN, 0};
+        int ready = fd_poll(&p, timeoutMs);
+        if (ready == 0) return VI_ERROR_TMO;
+        if (ready < 0) return VI_ERROR_IO;
+        waited = true;
     }
 }
 
