@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang
       qt6-base-dev libgl-dev libfmt-dev nlohmann-json3-dev liblxi-dev libpciaccess-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
+      libgtest-dev libgmock-dev libbenchmark-dev xdg-utils help2man file dpkg-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

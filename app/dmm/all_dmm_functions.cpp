@@ -8,13 +8,8 @@
 
 #include "dmm/test_customDMMdll.h"
 #include "exec/ruv_sup.h"
-#include "switch/find_modules.h"
 #include "ui/ui.h"
 
-int selectedDMM = 0;
-char DMM_resource[DMM_RESOURCE_MAX + 1] = "";
-int nDmm = 0;
-int dmm_initialized = 0;
 int DMMERROR = 0;
 
 namespace {

@@ -3,28 +3,11 @@
 // (reads: see the back-ends); a reading is a double in ohms, 1e99 meaning over range (open).
 #pragma once
 
-// DMM kinds, the values of `selectedDMM`. Single bits; no other value is valid.
-enum DmmKind {
-    DMM_KIND_SIMULATE = 1,
-    DMM_KIND_QVKD1 = 2,     // QV KD-473 card, tolpix family through tolwrap
-    DMM_KIND_NI4070 = 4,    // NI 4065/4070/4071/4072
-    DMM_KIND_HP34401 = 8,   // Agilent 34401A/34410A
-    DMM_KIND_HANDHELD = 16, // the operator reads a hand held DMM and types the verdict
-    DMM_KIND_TVX880 = 32,   // QV KD-837 card, tolvex family
-    DMM_KIND_KE2015 = 64,   // Keithley 20xx over GPIB
-    DMM_KIND_CUSTOM = 128,  // plug-in library
-};
+#include "exec/shared_state.h"
 
 constexpr double DMM_OVERRANGE = 1e99;
-// Characters of DMM_resource, without the terminator: a whole VISA resource name fits (VISA's
-// limit), where the original kept 19 characters and cut longer resources short.
-constexpr int DMM_RESOURCE_MAX = 255;
 
-extern int selectedDMM;                         // the DMM kind chosen in the Resources menu
-extern char DMM_resource[DMM_RESOURCE_MAX + 1]; // resource text of the selected DMM
-extern int nDmm;            // DMM number (in-house cards) or session (NI, VISA, Keithley, plug-in)
-extern int dmm_initialized; // 1 after a successful init, 0 after close
-extern int DMMERROR;        // read error flag of the in-house card back-ends
+extern int DMMERROR; // read error flag of the in-house card back-ends
 
 // Name shown in the DMM display for a kind ("SIMULATE", "QV KD-473", ...); "" for no kind.
 const char* dmm_kind_label(int kind);

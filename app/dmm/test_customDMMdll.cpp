@@ -12,6 +12,7 @@
 #include <fmt/printf.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "exec/resources_menu.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"

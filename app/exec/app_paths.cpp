@@ -1,7 +1,6 @@
 #include "exec/app_paths.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,8 +48,11 @@ std::string data_directory_for(const std::string& programDir) {
 }
 
 std::string user_directory_for(const std::string& programDir) {
-    const fs::path dir = programDir.empty() ? fs::path(".") : fs::path(programDir);
-    if (access(dir.c_str(), W_OK) == 0) return with_slash(dir);
+    // A build tree (or a copy run from its own folder) keeps everything beside the program. An
+    // installed program never writes into its own tree, whoever runs it: root could, and would
+    // leave one operator's list in /usr/bin for the next.
+    const std::string own = with_slash(programDir.empty() ? fs::path(".") : fs::path(programDir));
+    if (data_directory_for(programDir) == own) return own;
     const char* home = std::getenv("HOME");
     const std::string config = env_or("XDG_CONFIG_HOME", std::string(home ? home : "") + "/.config");
     const fs::path mine = fs::path(config) / "qv-rlx";

@@ -17,6 +17,6 @@ std::string library_directory();
 std::string data_directory_for(const std::string& programDir);
 
 // Directory of the files the program writes (the defined test list, the panel state), with a
-// trailing '/': the program's own directory when the user may write there, else
-// $XDG_CONFIG_HOME/qv-rlx (~/.config/qv-rlx), created on demand.
+// trailing '/': the program's own directory, unless its data comes from ../share/qv-rlx (an
+// installed program): then $XDG_CONFIG_HOME/qv-rlx, by default ~/.config/qv-rlx, created on demand.
 std::string user_directory_for(const std::string& programDir);

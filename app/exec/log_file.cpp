@@ -1,4 +1,5 @@
 #include "exec/log_file.h"
+#include "exec/shared_state.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,13 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "dmm/all_dmm_functions.h"
 #include "exec/param_setup.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
-#include "relay/display_matrix.h"
-#include "switch/init_matrix.h"
 #include "ui/ui.h"
 
 char Log_File[260] = {};

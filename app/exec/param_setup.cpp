@@ -1,15 +1,13 @@
 #include "exec/param_setup.h"
+#include "exec/shared_state.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "dmm/all_dmm_functions.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
-#include "relay/display_matrix.h"
-#include "switch/init_matrix.h"
 #include "ui/ui.h"
 
 std::array<double, 2> RCONTACT1{}, RCONTACT2{}, RCONTACT4{}, RCONTACT8{};

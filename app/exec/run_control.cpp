@@ -4,14 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "dmm/all_dmm_functions.h"
 #include "exec/log_file.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
 #include "exec/ruv_ui.h"
+#include "exec/shared_state.h"
 #include "exec/step_registry.h"
-#include "relay/display_matrix.h"
-#include "switch/init_matrix.h"
 #include "ui/ui.h"
 
 short Stop_Testing = 0;

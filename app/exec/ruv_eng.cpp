@@ -1,5 +1,6 @@
 // Start-up, restart and shutdown of the executive, and the panel callbacks of its outer life.
 #include "exec/ruv_eng.h"
+#include "exec/shared_state.h"
 
 #include "exec/app_paths.h"
 
@@ -12,14 +13,11 @@
 
 #include <fmt/format.h>
 
-#include "dmm/all_dmm_functions.h"
 #include "exec/log_file.h"
 #include "exec/param_setup.h"
 #include "exec/ruv_sup.h"
 #include "exec/ruv_ui.h"
 #include "exec/testlist_file.h"
-#include "relay/display_matrix.h"
-#include "switch/init_matrix.h"
 
 std::vector<TestStep> TestSteps;
 
@@ -47,8 +45,8 @@ namespace {
 
 constexpr const char* state_file_name = "ruv_eng.state";
 constexpr const char* param_file_name = "qv-rlx.par";
-// Panel state lives in the current directory, as it always has, unless the program runs from a
-// directory the user may not write (an installed program): then in the user's own directory.
+// Panel state lives in the current directory, as it always has, unless the program is installed:
+// then in the user's own directory (app_paths.h).
 std::string state_file;
 std::string param_file;
 

@@ -1,16 +1,14 @@
 #include "exec/ruv_sup.h"
+#include "exec/shared_state.h"
 
 #include <string>
 
 #include <fmt/format.h>
 
-#include "dmm/all_dmm_functions.h"
 #include "exec/log_file.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
-#include "relay/display_matrix.h"
-#include "switch/init_matrix.h"
 #include "ui/ui.h"
 
 int disable_val = 0;

@@ -5,15 +5,11 @@
 #include <string>
 
 #include "exec/step_registry.h"
+#include "relay/TributaryDaisyChain.h"
 #include "relay/relay_common.h"
 #include "ui/ui.h"
 
-int disp_mode = 0;
-int run_display_matrix = 0;
 char StdioPrint_File[260] = "";
-
-// The daisy-chain modules draw their own picture; a build without them draws nothing for them.
-__attribute__((weak)) void display_TributaryDaisyChain();
 
 namespace {
 
@@ -112,11 +108,12 @@ std::string picture() {
 // One pass: the daisy-chain display, or the picture of every bank to draw.
 void draw_pass() {
     run_display_matrix = 1;
+    if (!g_passFile) Cls();
+    // The daisy-chain modules draw their own picture.
     if (isTRIBUTARY) {
-        if (display_TributaryDaisyChain) display_TributaryDaisyChain();
+        display_TributaryDaisyChain();
         return;
     }
-    if (!g_passFile) Cls();
     StdioPrint(picture());
 }
 
@@ -173,15 +170,22 @@ void fault_summary() {
             }
     if (has_isolation()) {
         first = true;
-        for (int b = 1; b <= bank_count(); ++b)
-            for (int x = 1; x <= columns(); ++x) {
-                const auto& c = MATRIX[b][0][x];
-                if (c.flags == 0 || c.flags == kGood) continue;
-                heading(first, "FAULT SUMMARY ISOLATION RELAYS\nduring test the following relays have been "
-                               "fault detected:");
-                text += relay_fmt("\nDC%i K%i", b, c.relay);
-                listed = true;
-            }
+        auto isolation = [&](int b, int flags, int relay) {
+            if (flags == 0 || flags == kGood) return;
+            heading(first, "FAULT SUMMARY ISOLATION RELAYS\nduring test the following relays have been "
+                           "fault detected:");
+            text += relay_fmt("\nDC%i K%i", b, relay);
+            listed = true;
+        };
+        for (int b = 1; b <= bank_count(); ++b) {
+            for (int x = 1; x <= columns(); ++x)
+                isolation(b, MATRIX[b][0][x].flags, MATRIX[b][0][x].relay);
+            // The KM-992's second isolation relay set (front-panel bus) is listed as well: the
+            // picture shows it, and a fault there would otherwise go unreported.
+            if (is992)
+                for (int x = 1; x <= columns(); ++x)
+                    isolation(b, MATRIX[b][0][x].flags2, MATRIX[b][0][x].relay2);
+        }
     }
     if (listed) {
         text += "\n" + stars76() + "\n";

@@ -5,10 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Banks to draw: bit n-1 = bank / daughter card n; 0 = all.
-extern int disp_mode;
-// 1 once the picture has been drawn ("clear results" then toggles the console window).
-extern int run_display_matrix;
+#include "exec/shared_state.h"
+
 // Path of the summary file (from SUMFILENAME).
 extern char StdioPrint_File[260];
 

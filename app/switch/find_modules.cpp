@@ -10,11 +10,6 @@
 #include "switch/module_list.h"
 #include "ui/ui.h"
 
-int qvsw_handle = 0;
-int qvsw_initialized = 0;
-int qvsw_status = 0;
-char qvsw_card_ID[QVSW_CARD_ID_LEN] = "";
-
 namespace {
 
 bool contains(const std::string& text, const char* part) {

@@ -6,14 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "exec/shared_state.h"
 #include "qvsw/qvsw.h"
-
-// ---- switch driver session of the module under test ------------------------------------------
-
-extern int qvsw_handle;      // session of the module under test (0 = none / simulation)
-extern int qvsw_initialized; // 1 while the session is open (the simulated DMM sets it too)
-extern int qvsw_status;      // status of the last relay operation, not checked
-extern char qvsw_card_ID[QVSW_CARD_ID_LEN];
 
 // ---- discovery ----------------------------------------------------------------------------------
 

@@ -14,7 +14,6 @@
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "qvsw/qvsw.h"
-#include "relay/display_matrix.h"
 #include "switch/find_modules.h"
 #include "switch/init_matrix.h"
 #include "switch/module_list.h"

@@ -12,11 +12,6 @@
 #include "switch/module_list.h"
 #include "ui/ui.h"
 
-char KORA_type[KORA_TYPE_LEN] = "";
-char KORA_resource[KORA_RESOURCE_LEN] = "";
-int MAX_X = 0, MAX_Y = 0, MAX_DC = 0, MAX_SUB = 0, defaultSUB = 1;
-int isKORA = 0, isMATRIX = 0, isMUX = 0, isTRIBUTARY = 0, isRcard = 0, isDUAL = 0, is992 = 0;
-int AorB = 0;
 MatrixCell MATRIX[MATRIX_PLANES][MATRIX_ROWS][MATRIX_COLUMNS];
 TributaryRecord tributary[TRIB_TESTS];
 

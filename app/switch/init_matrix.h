@@ -1,24 +1,11 @@
-// The configuration of the module under test and the relay matrix: sizes and family flags, the
-// relay numbers (K numbers) of every crosspoint and isolation relay, the result flags of the
-// tests, and the relay-name table of the Tributary modules.
+// The relay matrix of the module under test (its sizes and family flags are in
+// exec/shared_state.h): the relay numbers (K numbers) of every crosspoint and isolation relay, the result
+// flags of the tests, and the relay-name table of the Tributary modules.
 #pragma once
 
 #include <string>
 
-// ---- module configuration --------------------------------------------------------------------
-
-inline constexpr int KORA_TYPE_LEN = 20;
-inline constexpr int KORA_RESOURCE_LEN = 64;
-
-extern char KORA_type[KORA_TYPE_LEN];         // selected model text (SEL_KORA)
-extern char KORA_resource[KORA_RESOURCE_LEN]; // resource of the module under test (RSC_KORA)
-extern int MAX_X;      // X lines (columns) per daughter card or bank; channels of a multiplexer bank
-extern int MAX_Y;      // Y lines (rows)
-extern int MAX_DC;     // daughter cards (KORA), banks (multiplexer), otherwise 1
-extern int MAX_SUB;    // output sub-units of the module
-extern int defaultSUB; // sub-unit the tests use, 1
-extern int isKORA, isMATRIX, isMUX, isTRIBUTARY, isRcard, isDUAL, is992;
-extern int AorB; // poles - 1: index of the paired limits
+#include "exec/shared_state.h"
 
 // ---- relay matrix -------------------------------------------------------------------------------
 

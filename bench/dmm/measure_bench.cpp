@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "dmm/measure_resistor.h"
 #include "dmm/test_customDMMdll.h"
 #include "exec/param_setup.h"
@@ -20,6 +21,7 @@
 #include "qvclock/clock.h"
 #include "switch/find_modules.h"
 #include "switch/init_instruments.h"
+#include "switch/module_menu.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // Speed of the relay scans on the virtual bench, headless, DMMWAIT 0, virtual time: a full
-// scan_all of the demo KORA module (3 cards of 22 x 8) and a full bank scan of the largest plain
-// matrix (132 x 4). Reported: verdicts and readings per second, and the program's own time per
-// reading next to a bench whose relays and DMM would take 1 ms per reading.
+// scan_all and scan_all_isolation of the demo KORA module (3 cards of 22 x 8), a full bank scan of
+// the largest plain matrix (132 x 4), scan_uncommitted of the largest uncommitted module (100 relays)
+// and the long and quick test of the 16-channel daisy chain. Reported: verdicts and readings per
+// second, and the program's own time per reading next to a bench whose relays and DMM would take
+// 1 ms per reading.
 //
 // The bench physics (relay operations through qvsw, readings of the bench DMM) is timed by
 // wrapping those calls here; everything else a scan spends is the program's own work.
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "dmm/test_customDMMdll.h"
 #include "exec/param_setup.h"
 #include "exec/resources_menu.h"
@@ -27,6 +30,7 @@
 #include "relay/relay_common.h"
 #include "switch/init_instruments.h"
 #include "switch/init_matrix.h"
+#include "switch/module_menu.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 
@@ -91,6 +95,8 @@ namespace {
 
 constexpr const char* kKora = "PXI1::11::INSTR";
 constexpr const char* kMatrix = "PXI1::12::INSTR";
+constexpr const char* kUncommitted = "PXI1::13::INSTR";
+constexpr const char* kTributary = "PXI1::14::INSTR";
 
 // The program, headless on a bench of the two modules, started once.
 void start_program() {
@@ -103,7 +109,9 @@ void start_program() {
     std::filesystem::current_path(templ);
     std::ofstream("bench.json") << R"({"modules": [
         {"resource": "PXI1::11::INSTR", "model": "KM-247-2-x8", "serial": "1", "revision": "A", "daughter_cards": 3},
-        {"resource": "PXI1::12::INSTR", "model": "KM-557-1-x4", "serial": "2", "revision": "A"}],
+        {"resource": "PXI1::12::INSTR", "model": "KM-557-1-x4", "serial": "2", "revision": "A"},
+        {"resource": "PXI1::13::INSTR", "model": "KM-990A-3", "serial": "3", "revision": "A"},
+        {"resource": "PXI1::14::INSTR", "model": "KM-379-1", "serial": "4", "revision": "A"}],
         "dmms": [{"kind": "bench"}]})";
     setenv("QVRLX_BENCH", (std::filesystem::current_path() / "bench.json").c_str(), 1);
     InitCVIRTE(0, nullptr, UiBackend::Headless);
@@ -155,12 +163,30 @@ void run_scan(benchmark::State& state, const char* resource, const char* stepNam
 void BM_ScanAllDemoKora(benchmark::State& state) {
     run_scan(state, kKora, "scan_all");
 }
+void BM_ScanAllIsolationDemoKora(benchmark::State& state) {
+    run_scan(state, kKora, "scan_all_isolation");
+}
 void BM_ScanLargestMatrix(benchmark::State& state) {
     run_scan(state, kMatrix, "scan_matrix_bank1");
 }
 
+// The largest uncommitted module (100 relays) and the 16-channel daisy chain.
+void BM_ScanUncommittedLargest(benchmark::State& state) {
+    run_scan(state, kUncommitted, "scan_uncommitted");
+}
+void BM_TributaryLong(benchmark::State& state) {
+    run_scan(state, kTributary, "TributaryDaisyChain");
+}
+void BM_TributaryQuick(benchmark::State& state) {
+    run_scan(state, kTributary, "TributaryDaisyChainQuickTest");
+}
+
 BENCHMARK(BM_ScanAllDemoKora)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanAllIsolationDemoKora)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanLargestMatrix)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanUncommittedLargest)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TributaryLong)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TributaryQuick)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -39,6 +39,16 @@ std::optional<ExternalRange> externalRange(int z) {
     return std::nullopt;
 }
 
+// 4-wire ranges 22..28 by their gain-step and gain settings, and ohms -> 2.4 full scale.
+constexpr double kFourWirePerOhm[7] = {0.1, 0.01, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+int fourWireIndex(char gainStep, char gain, char high) {
+    if (gainStep == '3') return gain == 'H' ? 0 : high == 'L' ? 6 : 5;
+    if (gainStep == '0') return gain == 'H' ? 1 : 2;
+    return gainStep == '1' ? 3 : 4;
+}
+// Configuration-word bit of the internal sensor's path (0x480990, against 0x880990).
+constexpr std::uint32_t kSensorPath = 0x400000;
+
 // Inverse of the driver's linearity correction, so that the corrected reading equals the input.
 double unlinearize(double v, const AdcCalibration& c) {
     auto lin = [&](double x) {
@@ -77,6 +87,26 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
         x = unlinearize(sourceVolts_, cal_);
         scale = 2.5 * cal_.vdcGain[1];
         offset = cal_.vdcOffset[1];
+    } else if (route.input == '1' && route.adMode == 42 && (route.word & kSensorPath)) {
+        // The internal temperature sensor.
+        x = unlinearize((chipTemperature_ - 20.0) / 500.0 - cal_.temp, cal_);
+    } else if (route.input == '4' && (route.rtdExcitation || (route.zConfig >= 18 && route.zConfig <= 24))) {
+        // The 4-wire path: the range follows the gain settings (a 'Z' sets them; the RTD bands set
+        // them one by one, with the RTD excitation switched on).
+        const int i = fourWireIndex(route.gainStep, route.gain, route.high);
+        double in = source_ ? source_() : input_;
+        if (route.ohmsCurrentOff) in = 0.0;
+        if (!std::isfinite(in)) return std::nullopt;
+        x = unlinearize(in * kFourWirePerOhm[i], cal_);
+        scale = 2.5 * cal_.ohm4wGain[static_cast<std::size_t>(i)];
+        offset = cal_.ohm4wOffset[static_cast<std::size_t>(i)];
+    } else if (route.input == '1' && route.adMode == 42 && route.gain == 'H' && route.zConfig != 5) {
+        // The thermocouple input: the 2.4 V path behind the x10 preamplifier.
+        const double in = source_ ? source_() : input_;
+        if (!std::isfinite(in)) return std::nullopt;
+        x = unlinearize(in * 10.0, cal_);
+        scale = 2.5 * cal_.vdcGain[1];
+        offset = cal_.vdcOffset[1];
     } else if (auto r = externalRange(route.zConfig)) {
         const double in = source_ ? source_() : input_;
         if (!std::isfinite(in)) return std::nullopt;
@@ -93,6 +123,7 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
             break;
         }
         x = unlinearize(in * r->perUnit, cal_);
+        if (route.ohmsCurrentOff && r->section != 'v') x = 0.0;
         scale = 2.5 * gain;
     }
     const double counts = std::round(x * kFullCounts / scale + (withOffset ? std::trunc(offset) : 0.0));
@@ -143,6 +174,21 @@ std::vector<std::uint8_t> Adc::slowAnswer(const AdcRoute& route) {
     a.push_back(sum7(a));
     if (fault == AdcFault::BadChecksum) a.back() ^= 0x01;
     if (fault == AdcFault::Torn) a.resize(2);
+    return a;
+}
+
+std::vector<std::uint8_t> Adc::voltsAnswer(const AdcRoute& route, double volts) {
+    const double counts =
+        std::round(volts * kFullCounts / (2.5 * cal_.vdcGain[1]) + std::trunc(cal_.vdcOffset[1]));
+    std::uint32_t word = counts > 0 ? 0x30000000 : 0;
+    if (std::fabs(counts) < kFullCounts - 4096) {
+        const std::int64_t c = static_cast<std::int64_t>(counts) + zeroFor(route);
+        word = (static_cast<std::uint32_t>(static_cast<std::int32_t>(c)) >> 3) & 0x1FFFFFFF;
+        if ((word & 0x10000000) == 0) word |= 0x20000000;
+    }
+    std::vector<std::uint8_t> a{static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+    a.push_back(sum7(a));
     return a;
 }
 
@@ -260,6 +306,8 @@ std::function<double()> benchSource(TvxCard&) {
 }
 #endif
 
+} // namespace
+
 AdcRoute routeOf(const TvxMcu& m) {
     AdcRoute r;
     r.zConfig = m.selectedConfig;
@@ -269,8 +317,13 @@ AdcRoute routeOf(const TvxMcu& m) {
     r.gain = static_cast<char>(m.gain);
     r.word = m.configWord;
     r.sourceOn = m.internalSource;
+    r.adMode = m.adMode < 0 ? -1 : m.adMode & 0x3F;
+    r.ohmsCurrentOff = m.ohmsCurrentOff;
+    r.rtdExcitation = m.rtdExcitation;
     return r;
 }
+
+namespace {
 
 void installAdc(TvxCard& card) {
     auto adc = std::make_shared<Adc>();
@@ -301,6 +354,7 @@ void installAdc(TvxCard& card) {
         if (p[0] < 5 || p[0] > 24) return m.reply({kRefused});
         const ZSettings& z = kZ[p[0] - 5];
         m.selectedConfig = p[0];
+        m.rtdExcitation = false;
         m.input = z.input;
         m.hiLo = z.high;
         m.gainStep = z.gainStep;
@@ -314,6 +368,7 @@ void installAdc(TvxCard& card) {
         if (valid && p[0] != m.input) {
             m.input = p[0];
             m.selectedConfig = 0;
+            m.rtdExcitation = false;
         }
         m.reply({valid ? kDone : kRefused});
     });

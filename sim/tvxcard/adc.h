@@ -15,6 +15,7 @@
 namespace tvxsim {
 
 class TvxCard;
+class TvxMcu;
 
 // The MCU settings the A/D looks at, as the card model holds them.
 struct AdcRoute {
@@ -25,6 +26,9 @@ struct AdcRoute {
     char gain = 'L';        // 'G'
     std::uint32_t word = 0; // 'Y' configuration word
     bool sourceOn = false;  // internal source ('s' / 'x')
+    int adMode = -1;        // 'I' (without the relay bits)
+    bool ohmsCurrentOff = false;
+    bool rtdExcitation = false;
 };
 
 // Calibration constants the card was calibrated with (they must match its record).
@@ -33,6 +37,7 @@ struct AdcCalibration {
     std::array<double, 5> vdcOffset{}, vdcGain{1, 1, 1, 1, 1};
     std::array<double, 7> ohm4wOffset{}, ohm4wGain{1, 1, 1, 1, 1, 1, 1};
     std::array<double, 8> ohm2wOffset{}, ohm2wGain{1, 1, 1, 1, 1, 1, 1, 1};
+    double temp = 0.0; // internal sensor constant as the driver holds it (file value x 4)
 };
 
 // How the next answer goes wrong, for tests of the driver's error paths.
@@ -55,6 +60,10 @@ public:
     const AdcCalibration& calibration() const { return cal_; }
     // Volts the internal source shows on the 2.4 V path.
     void setSourceVolts(double v) { sourceVolts_ = v; }
+    // Temperature of the card's internal sensor, degrees C.
+    void setChipTemperature(double t) { chipTemperature_ = t; }
+    // A slow-format answer for a voltage on the 2.4 V path (sense terminals, test voltage).
+    std::vector<std::uint8_t> voltsAnswer(const AdcRoute& route, double volts);
 
     // The next `count` answers go wrong as given.
     void injectFault(AdcFault fault, int count = 1) {
@@ -89,6 +98,7 @@ private:
     std::int32_t fastZero_ = 0;
     double fastGain_ = 1.0;
     double sourceVolts_ = -0.5;
+    double chipTemperature_ = 35.0;
     AdcCalibration cal_;
     AdcFault fault_ = AdcFault::None;
     int faultCount_ = 0;
@@ -103,5 +113,8 @@ Adc& adcOf(TvxCard& card);
 // Where the A/D of cards built from now on takes its external input: the virtual bench installs
 // the resistance between the DMM terminals here (empty: the value set by setInput).
 void setDefaultInputSource(std::function<double()> source);
+
+// The route the MCU's settings select.
+AdcRoute routeOf(const TvxMcu& mcu);
 
 } // namespace tvxsim

@@ -81,6 +81,7 @@ bool readEntry(const json& e, const std::string& dir, BenchCard& card, std::stri
         if (card.config.eeprom.size() > TvxMcu::kPages * TvxMcu::kPageSize)
             return error = "\"eeprom\" is larger than the EEPROM", false;
     }
+    if (!parseInput(e, card.input, error)) return false;
     if (e.contains("faults")) {
         if (!e.at("faults").is_array()) return error = "\"faults\" is not a list", false;
         for (const auto& f : e.at("faults")) {
@@ -182,6 +183,7 @@ int populateBench(const std::string& bench, std::string& error) {
     for (auto& c : cards) {
         auto card = std::make_shared<TvxCard>(c.config);
         card->faults = c.faults;
+        applyInput(*card, c.input);
         qvpci::AttachVirtualCard(card);
     }
     return static_cast<int>(cards.size());

@@ -5,13 +5,18 @@
 //   { "family": "A", "card_id": 4660, "type": 880, "hw_word": 4,
 //     "eeprom": "" | "calibrated" | "<record text>", "eeprom_file": "cal.txt",
 //     "faults": ["silent_mcu", "wrong_ping", "dead_scratch", "wrong_echo", "garbage",
-//                "dead_fast_channel"], "slow_answer_ms": 0 }
+//                "dead_fast_channel"], "slow_answer_ms": 0,
+//     "input": {"resistance": 100} }
+// "input" (optional) connects the DMM to a fixed source instead of the switch module's terminals:
+// {"resistance": ohms}, {"dc_volts": V}, {"ac_volts": V, "frequency": Hz}, {"current": A},
+// {"capacitance": F, "parallel_r": ohms}, {"inductance": H, "q": Q}.
 // "eeprom" empty or absent leaves the store erased; "calibrated" stores a neutral calibration record
 // dated today; any other text is stored as it is. "eeprom_file" (relative to the bench file) takes
 // the store's content from a file instead. Numbers may also be given as "0x..." texts.
 // "demo" is one TVX880 (card id 4660) with a calibrated store.
 #pragma once
 
+#include "further.h"
 #include "tvx_card.h"
 
 #include <string>
@@ -22,6 +27,7 @@ namespace tvxsim {
 struct BenchCard {
     TvxCardConfig config;
     TvxFaults faults;
+    CardInput input; // the DMM's input, when the bench file gives one
 };
 
 // The family's cards of a bench ("demo" or a file name). False with a reason on a bad file or entry.

@@ -70,6 +70,8 @@ public:
     int adMode = -1;                                     // 'I'
     int input = -1, hiLo = -1, gainStep = -1, gain = -1; // 'o', 'k', 'n', 'G'
     bool internalSource = false, dcSource = false;
+    bool ohmsCurrentOff = false; // 'O' '0': the ohms current switched off (offset-compensated ohms)
+    bool rtdExcitation = false;  // 'O' 'R': RTD excitation on, until another input is selected
     int counterRange = -1;
     int sourceLevel = 0; // signed DAC code
     std::uint8_t version = 0x15;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "dmm/measure_resistor.h"
 #include "dmm_fixture.h"
 #include "exec/resources_menu.h"
@@ -13,6 +14,7 @@
 #include "switch/init_instruments.h"
 #include "switch/init_matrix.h"
 #include "switch/module_list.h"
+#include "switch/module_menu.h"
 #include "switchbench/bench.h"
 
 class InstrumentsTest : public DmmFixture {

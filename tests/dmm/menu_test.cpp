@@ -2,12 +2,14 @@
 #include <cstdlib>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "dmm_fixture.h"
 #include "exec/resources_menu.h"
 #include "exec/ruv_ui.h"
 #include "relay/display_matrix.h"
 #include "switch/find_modules.h"
 #include "switch/init_matrix.h"
+#include "switch/module_menu.h"
 
 class MenuTest : public DmmFixture {
 protected:

@@ -65,12 +65,8 @@ TEST_P(SoundModule, PassesEveryApplicableStep) {
     EXPECT_EQ(results().find("FAULT SUMMARY"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, SoundModule, ::testing::ValuesIn(sound_models()), [](const auto& info) {
-    std::string name = info.param.code;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Catalogue, SoundModule, ::testing::ValuesIn(sound_models()),
+                         [](const auto& info) { return model_test_name(info.param.code); });
 
 // One fault, the step that must catch it, and what it must leave behind.
 struct Cell {
@@ -215,12 +211,7 @@ TEST_P(InjectedFault, IsCaughtFlaggedDrawnAndListed) {
     const FaultCase& f = GetParam();
     ASSERT_NO_FATAL_FAILURE(open(f.model, f.extra));
     EXPECT_EQ(step(f.step), 0);
-    const std::string text = results();
-    const std::string failed = std::string(f.failText) + "\n********** FAIL **********\n";
-    const auto at = text.find(failed);
-    ASSERT_NE(at, std::string::npos) << failed << "\n" << text.substr(0, 3000);
-    const auto label = text.find('#', at + failed.size());
-    EXPECT_EQ(text.substr(label, std::string(f.label).size() + 1), std::string(f.label) + "\n");
+    ASSERT_NO_FATAL_FAILURE(expect_failed(f.failText, f.label));
     for (const Cell& c : f.cells)
         EXPECT_EQ(flags(c.slot, c.row, c.column), c.flags) << c.slot << "/" << c.row << "/" << c.column;
 

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_menu.h"
 #include "exec/resources_menu.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
@@ -17,6 +19,7 @@
 #include "relay/display_matrix.h"
 #include "switch/init_instruments.h"
 #include "switch/init_matrix.h"
+#include "switch/module_menu.h"
 #include "switchbench/bench.h"
 #include "ui/ui.h"
 
@@ -26,6 +29,13 @@ void RelayBench::SetUp() {
 }
 
 void RelayBench::TearDown() {
+    // The bench DMM holds a few sessions per process; one left open by every test would use
+    // them up when the tests share a process.
+    if (dmm_initialized) {
+        close_DMM(nDmm);
+        dmm_initialized = 0;
+    }
+    SDR = 0; // a STOP pressed in one test is not pressed in the next (a run clears it as it starts)
     if (started) ruv_shutdown(RuvLaunch{(dir / "qv-rlx").string(), "", false, false});
     ui_headless::SetProcessEventsHook(nullptr);
     ui_headless::SetPopupObserver(nullptr);
@@ -114,6 +124,24 @@ std::string RelayBench::read_file(const std::filesystem::path& path) const {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void RelayBench::expect_failed(const std::string& text, const std::string& label, bool first) const {
+    const std::string all = results();
+    const std::string failed = text + "\n********** FAIL **********\n";
+    const auto at = all.find(failed);
+    ASSERT_NE(at, std::string::npos) << failed << "\n" << all.substr(0, 4000);
+    if (first) {
+        EXPECT_EQ(all.find("********** FAIL"), at + text.size() + 1) << "an earlier FAIL";
+    }
+    const auto tag = all.find('#', at + failed.size());
+    EXPECT_EQ(all.substr(tag, label.size() + 1), label + "\n");
+}
+
+std::string model_test_name(std::string code) {
+    for (char& c : code)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return code;
 }
 
 std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms) {

@@ -32,7 +32,13 @@ protected:
     std::vector<std::string> summary_lines() const;
     void set_check(int control, bool on) const; // a check box of the main panel
     std::string read_file(const std::filesystem::path& path) const;
+    // The results window reports the step `text` as FAIL with `label` after it; with `first`,
+    // no FAIL comes before it.
+    void expect_failed(const std::string& text, const std::string& label, bool first = false) const;
 };
+
+// A model code as a test name: "KM-621-1-10/8/2" -> "KM_621_1_10_8_2".
+std::string model_test_name(std::string code);
 
 // A fault in bench JSON.
 std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms = 0);

@@ -206,6 +206,7 @@ int selectFuncRange(int nDmm, int code) {
     }
     // A new configuration settles over one conversion; AC paths settle on their own.
     if (e->zConfig && rc == 0) discardReading(nDmm);
+    if (RangeHook hook = rangeHook()) hook(nDmm, code);
     return rc;
 }
 
@@ -240,7 +241,10 @@ int selectAperture(int nDmm, int code) {
         keepLinkError(rc, leaveFastIfOn(nDmm));
     else if (card->fastAvailable && !card->fastMode)
         keepLinkError(rc, fastEnter(nDmm));
-    return rc < 0 ? rc : 0;
+    if (rc < 0) return rc;
+    // The read interval must still fit the new aperture.
+    if (ApertureHook hook = apertureHook()) return hook(nDmm);
+    return 0;
 }
 
 } // namespace tolcore

@@ -72,6 +72,18 @@ DmmCalTable* calTableOf(int nDmm);
 // Sets up function-range `code` (validated by the caller): signal path, constants, texts. Returns 0,
 // the card's refusal of a 'Z' configuration, or a link error.
 int selectFuncRange(int nDmm, int code);
+// The library's own set-up of a group after the table's (an RTD band, a source level): called at
+// the end of every function-range selection. None by default.
+using RangeHook = void (*)(int nDmm, int code);
+void installRangeHook(RangeHook hook);
+RangeHook rangeHook();
+
+// The library's re-application of the read interval after every aperture selection: its result is
+// the selection's. None by default.
+using ApertureHook = int (*)(int nDmm);
+void installApertureHook(ApertureHook hook);
+ApertureHook apertureHook();
+
 // Sets aperture code 0..30 (validated by the caller). Returns 0 or a link error.
 int selectAperture(int nDmm, int code);
 // Re-expresses the relative reference in the range's display unit and picks the display format.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <qvclock/clock.h>
 
 namespace tolcore {
 namespace {
@@ -72,10 +73,9 @@ bool isAcGroup(int group) {
 }
 
 // Steps 1 to 5 of the conversion: counts of one reading to the range value (full scale 2.4).
-int convertOne(int nDmm, double& v, bool& overRange) {
+int convertGiven(int nDmm, Counts c, double& v, bool& overRange) {
     MeasureState& s = measureState(nDmm);
     const Card& card = *cardAt(nDmm);
-    Counts c = readCounts(nDmm);
     if (isFailure(c.status)) return c.status;
     overRange = false;
     const bool dcCurrentMarkers = s.funcRange >= 17 && s.funcRange <= 21;
@@ -102,6 +102,22 @@ int convertOne(int nDmm, double& v, bool& overRange) {
     else
         v = convertDc(c.counts, s.rangeOffset, s.rangeScale, fast, fastGain);
     return 0;
+}
+
+// An AC path whose configuration word has bit 3 set must be armed again before each reading.
+constexpr std::uint32_t kAcRearm = 0x8;
+
+void rearmAcPath(int nDmm) {
+    Card& card = *cardAt(nDmm);
+    if (!isAcGroup(measureState(nDmm).function) || !(card.mcuConfig & kAcRearm)) return;
+    card.configKnown = false; // sent again even though it is the same word
+    mcuSetConfig(nDmm, card.mcuConfig);
+    if (card.dmmType > 860) qvclock::Delay(0.02);
+}
+
+int convertOne(int nDmm, double& v, bool& overRange) {
+    rearmAcPath(nDmm);
+    return convertGiven(nDmm, readCounts(nDmm), v, overRange);
 }
 
 // Ranges whose value is a resistance computed against the internal reference.
@@ -206,6 +222,10 @@ int meanValue(int nDmm, int n, double& mean) {
 
 } // namespace
 
+Counts zeroCorrect(int nDmm, RawCounts raw) {
+    return zeroCorrected(raw, zeroOf(nDmm));
+}
+
 Counts readSlow(int nDmm) {
     return zeroCorrected(slowRaw(nDmm), zeroOf(nDmm));
 }
@@ -281,6 +301,16 @@ int takeReading(int nDmm, double& value) {
         }
     }
     value = finishReading(nDmm, v, over);
+    if (ReadingHook hook = readingHook()) value = hook(nDmm, value);
+    return 0;
+}
+
+int convertCounts(int nDmm, Counts counts, double& value) {
+    double v = 0;
+    bool over = false;
+    if (int rc = convertGiven(nDmm, counts, v, over)) return rc;
+    value = finishReading(nDmm, referenceRanges(nDmm, v), over);
+    if (ReadingHook hook = readingHook()) value = hook(nDmm, value);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 // For the session layer: DMMInit runs selfCal(nDmm, 2); its self-test takes takeReading().
 #pragma once
 
+#include "convert.h"
+
 #include <cstdint>
 
 namespace tolcore {
@@ -31,6 +33,19 @@ void discardReading(int nDmm);
 // One reading through the whole pipeline, in the display unit of the range. Returns 0 (over-range
 // readings carry their +-1e12 value), or a failure of the reader or the link with `value` unset.
 int takeReading(int nDmm, double& value);
+
+// Counts of an answer taken elsewhere (the reading buffer) less the zero value they rest on.
+Counts zeroCorrect(int nDmm, RawCounts raw);
+
+// Steps 2 to 11 of the pipeline (no autorange) on counts taken earlier, as the buffered and
+// triggered readings bring them: 0 or the reader's failure.
+int convertCounts(int nDmm, Counts counts, double& value);
+
+// The library's own last step of a reading (the temperature groups turn a resistance or an EMF
+// into degrees): given the finished value, returns what the reader reports. None by default.
+using ReadingHook = double (*)(int nDmm, double value);
+void installReadingHook(ReadingHook hook);
+ReadingHook readingHook();
 
 // A value in the display unit `unit` converted to the base unit (by its first character).
 double toBaseUnit(const char* unit, double value);

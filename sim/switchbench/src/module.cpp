@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "formc_adapter.h"
 #include "qvsw/qvsw.h"
 
 namespace qvbench {
@@ -67,7 +68,8 @@ std::vector<Layout> default_layout(const HwModel& hw, int dcs) {
 }
 
 Module::Module(const ModuleSpec& setup)
-    : hw_(setup.hw), resource_(setup.resource), serial_(setup.serial), revision_(setup.revision), dcs_(setup.dcs) {
+    : hw_(setup.hw), resource_(setup.resource), serial_(setup.serial), revision_(setup.revision),
+      dcs_(setup.dcs) {
     std::vector<Layout> layout = setup.subs.empty() ? default_layout(*hw_, dcs_) : setup.subs;
     contactOhms_ = 0.05 * hw_->poles;
     idOhms_ = hw_->adapterKOhm * 1000.0;
@@ -511,7 +513,8 @@ void Module::add_edge(int a, int b, double ohms) {
 }
 
 double Module::reading() {
-    if (!attached_) return idOhms_ > 0.0 ? idOhms_ : kOpenReading;
+    const bool detached = !attached_ || (hw_->family == Family::FormC && formc_adapter_detached());
+    if (detached) return idOhms_ > 0.0 ? idOhms_ : kOpenReading;
     if (hw_->family == Family::Tributary) return tributary_reading();
     if (hw_->family == Family::Resistor) return resistor_reading();
     dynHi_ = dynLo_ = -1;

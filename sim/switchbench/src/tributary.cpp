@@ -69,20 +69,38 @@ void Module::build_tributary_table() {
     }
 }
 
+// A welded relay changes the idle chain and the paths of its own channel group; a path closed
+// through other groups does not pass it.
 double Module::tributary_reading() const {
-    std::vector<int> closed;
-    double extra = 0.0;
+    std::vector<int> closed, welded;
+    std::vector<char> groupClosed(sub(1).columns / 2 + 2, 0);
+    auto group = [](int key) { return (key % 1000 + 1) / 2; };
     for (int s = 1; s <= 5 && s <= sub_count(); ++s) {
         const Sub& sub = subs_[s - 1];
         for (int c = 1; c <= sub.count; ++c) {
             const Relay& r = relays_[sub.first + c - 1];
             if (!r.energised()) continue;
-            closed.push_back(s * 1000 + c);
-            if (r.fault.kind == FaultKind::High) extra += r.fault.ohms;
+            const int key = s * 1000 + c;
+            if (!r.set) {
+                welded.push_back(key);
+                continue;
+            }
+            closed.push_back(key);
+            if (group(key) < static_cast<int>(groupClosed.size())) groupClosed[group(key)] = 1;
         }
     }
+    const bool idle = closed.empty();
+    for (int key : welded)
+        if (idle || (group(key) < static_cast<int>(groupClosed.size()) && groupClosed[group(key)]))
+            closed.push_back(key);
+    std::sort(closed.begin(), closed.end());
     auto it = tributary_.find(closed);
     if (it == tributary_.end() || it->second >= kOpenNominal) return kOpenReading;
+    double extra = 0.0;
+    for (int key : closed) {
+        const Relay& r = relays_[subs_[key / 1000 - 1].first + key % 1000 - 1];
+        if (r.fault.kind == FaultKind::High) extra += r.fault.ohms;
+    }
     return it->second + extra;
 }
 

@@ -1,0 +1,38 @@
+// The places where a driver library adds its own steps to the shared selection and reading code.
+#include "config.h"
+#include "reading.h"
+
+namespace tolcore {
+namespace {
+
+RangeHook gRangeHook = nullptr;
+ReadingHook gReadingHook = nullptr;
+ApertureHook gApertureHook = nullptr;
+
+} // namespace
+
+void installRangeHook(RangeHook hook) {
+    gRangeHook = hook;
+}
+
+RangeHook rangeHook() {
+    return gRangeHook;
+}
+
+void installReadingHook(ReadingHook hook) {
+    gReadingHook = hook;
+}
+
+ReadingHook readingHook() {
+    return gReadingHook;
+}
+
+void installApertureHook(ApertureHook hook) {
+    gApertureHook = hook;
+}
+
+ApertureHook apertureHook() {
+    return gApertureHook;
+}
+
+} // namespace tolcore

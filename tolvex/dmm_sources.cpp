@@ -1,0 +1,169 @@
+// The TVX880 sources (DC and AC voltage, DC current, pulse generator) and the set-up of the
+// capacitance and inductance measurements.
+#include "core/card.h"
+#include "core/config.h"
+#include "core/further_mcu.h"
+#include "core/mcu.h"
+#include "dmm_further.h"
+#include "tolvex/tolvex_further.h"
+#include "tvx_codes.h"
+
+#include <cmath>
+
+using namespace tolcore;
+using namespace tvx;
+
+namespace {
+
+constexpr double kDcSourceMax = 10.0; // volts
+constexpr double kAcSourceMax[2] = {0.9, 8.0};
+constexpr double kDcCurrentMax = 0.012; // amperes
+constexpr int kFastRmsFrom = 1500;      // hertz
+constexpr double kOpenParallelR = 1e10; // ohms: no parallel resistance found
+constexpr int kPulseLevel = 128;        // level code when only the timing is given
+
+int pulse(int nDmm, int level, int periodUs, int widthUs) {
+    if (level < 0 || level > 255 || periodUs < 2 || periodUs > 65535 || widthUs < 1 || widthUs >= periodUs)
+        return kParamError;
+    const std::array<std::uint8_t, 5> p{
+        static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(periodUs >> 8),
+        static_cast<std::uint8_t>(periodUs), static_cast<std::uint8_t>(widthUs >> 8),
+        static_cast<std::uint8_t>(widthUs)};
+    return mcuSimple(nDmm, cmd::kPulse, {}, p);
+}
+
+} // namespace
+
+int DMMSetDCVSource(int nDmm, double volts) {
+    if (int g = furtherGuard(nDmm, 860)) return g;
+    if (measureState(nDmm).function == 68) return kNotAvailable;
+    if (!(std::fabs(volts) <= kDcSourceMax)) return kParamError;
+    int rc = mcuSetSourceLevel(nDmm, volts);
+    if (rc == 0) rc = mcuDcSource(nDmm, true);
+    if (rc == 0) furtherState(nDmm).dcSource = volts;
+    return rc;
+}
+
+int DMMSetACVSource(int nDmm, double volts, int range, int hertz) {
+    if (int g = furtherGuard(nDmm, 0)) return g;
+    if (range != 0 && range != 1) return kParamError;
+    if (!(volts >= 0 && volts <= kAcSourceMax[range]) || hertz < 1 || hertz > 65535) return kParamError;
+    const auto mv = static_cast<std::uint16_t>(std::lround(volts * 1000));
+    const std::array<std::uint8_t, 4> p{static_cast<std::uint8_t>(mv >> 8), static_cast<std::uint8_t>(mv),
+                                        static_cast<std::uint8_t>(hertz >> 8),
+                                        static_cast<std::uint8_t>(hertz)};
+    int rc = mcuSimple(nDmm, cmd::kAcSource, {}, p);
+    if (rc != 0) return rc;
+    FurtherState& f = furtherState(nDmm);
+    f.acSource = volts;
+    f.acFrequency = hertz;
+    // The RMS converter's slow filter cannot follow the higher source frequencies.
+    measureState(nDmm).fastRms = hertz >= kFastRmsFrom;
+    rc = installConfigWord(nDmm, cardAt(nDmm)->mcuConfig);
+    return rc < 0 ? rc : kOk;
+}
+
+int DMMSetDCISource(int nDmm, double amperes) {
+    if (int g = furtherGuard(nDmm, 0)) return g;
+    if (!(std::fabs(amperes) <= kDcCurrentMax)) return kParamError;
+    const auto na = static_cast<std::int32_t>(std::lround(amperes * 1e9));
+    const auto p = bytesOf<4>(static_cast<std::uint32_t>(na));
+    const int rc = mcuSimple(nDmm, cmd::kDcCurrentSource, {}, p);
+    if (rc == 0) furtherState(nDmm).dcCurrent = amperes;
+    return rc;
+}
+
+int DMMGetSourceFreq(int nDmm, double* hertz) {
+    if (int g = furtherGuard(nDmm, 880)) return g;
+    if (!hertz) return kParamError;
+    std::uint32_t mhz = 0;
+    if (int rc = mcuWord32(nDmm, cmd::kSourceFreq, mhz)) return rc;
+    *hertz = mhz * 1e-3;
+    return kOk;
+}
+
+int DMMSetSourceMode(int nDmm, int mode) {
+    if (int g = furtherGuard(nDmm, 870)) return g;
+    if (mode != 'V' && mode != 'C') return kParamError;
+    furtherState(nDmm).sourceMode = mode;
+    return kOk;
+}
+
+int DMMGetSourceMode(int nDmm) {
+    if (int g = furtherGuard(nDmm, 870)) return g;
+    return furtherState(nDmm).sourceMode;
+}
+
+int DMMSetPulseGen(int nDmm, int level, int periodUs, int widthUs) {
+    if (int g = furtherGuard(nDmm, 880)) return g;
+    return pulse(nDmm, level, periodUs, widthUs);
+}
+
+int DMMSetDutyCycle(int nDmm, double periodSeconds, double dutyPercent) {
+    if (int g = furtherGuard(nDmm, 880)) return g;
+    if (!(periodSeconds >= 2e-6 && periodSeconds <= 65535e-6) || !(dutyPercent > 0 && dutyPercent < 100))
+        return kParamError;
+    const int period = static_cast<int>(std::lround(periodSeconds * 1e6));
+    const int width = static_cast<int>(std::lround(period * dutyPercent / 100.0));
+    return pulse(nDmm, kPulseLevel, period, width < 1 ? 1 : width >= period ? period - 1 : width);
+}
+
+int DMMSetCapsAveSamp(int nDmm, int average, int samples) {
+    if (int g = furtherGuard(nDmm, 880)) return g;
+    if (average < 1 || average > 255 || samples < 1 || samples > 255) return kParamError;
+    const std::array<std::uint8_t, 2> p{static_cast<std::uint8_t>(average),
+                                        static_cast<std::uint8_t>(samples)};
+    const int rc = mcuSimple(nDmm, cmd::kCapsAverage, {}, p);
+    if (rc == 0) {
+        furtherState(nDmm).capsAverage = average;
+        furtherState(nDmm).capsSamples = samples;
+    }
+    return rc;
+}
+
+int DMMSetACCapsLevel(int nDmm, double volts) {
+    if (int g = furtherGuard(nDmm, 880)) return g;
+    if (std::isnan(volts)) return kParamError;
+    const double level = std::fmin(std::fmax(volts, 0.1), 5.0);
+    const auto tenths = static_cast<std::uint8_t>(std::lround(level * 10));
+    const int rc = mcuSimple(nDmm, cmd::kCapsLevel, {}, {&tenths, 1});
+    if (rc == 0) furtherState(nDmm).capsLevel = level;
+    return rc;
+}
+
+int DMMOpenCalACCaps(int nDmm) {
+    if (int g = furtherGuard(nDmm, 880, {82})) return g;
+    const int st = mcuCommandStatus(nDmm, cmd::kCapsOpenCal);
+    if (st < 0) return st;
+    return st == 0 ? kOk : st == 1 ? kTerminalsNotOpen : kOpenCalFailed;
+}
+
+int DMMGetACCapsR(int nDmm, double* ohms) {
+    if (int g = furtherGuard(nDmm, 880)) return g;
+    if (!ohms) return kParamError;
+    std::uint32_t tens = 0;
+    if (int rc = mcuWord32(nDmm, cmd::kCapsParallelR, tens)) return rc;
+    const double r = tens * 10.0;
+    *ohms = r;
+    furtherState(nDmm).capsParallelR = r;
+    return r >= kOpenParallelR ? kOverRangePos : kOk;
+}
+
+int DMMSetInductFreq(int nDmm, double hertz) {
+    if (int g = furtherGuard(nDmm, 0)) return g;
+    if (!(hertz >= 10 && hertz <= 65535)) return kParamError;
+    const auto hz = static_cast<std::uint16_t>(std::lround(hertz));
+    const auto p = bytesOf<2>(hz);
+    const int rc = mcuSimple(nDmm, cmd::kInductFreq, {}, p);
+    if (rc == 0) furtherState(nDmm).inductFrequency = hz;
+    return rc;
+}
+
+int DMMReadInductorQ(int nDmm, double* q) {
+    if (int g = furtherGuard(nDmm, 0, {68})) return g;
+    if (!q) return kParamError;
+    std::uint32_t milli = 0;
+    if (int rc = mcuWord32(nDmm, cmd::kInductQ, milli)) return rc;
+    *q = milli * 1e-3;
+    return kOk;
+}
