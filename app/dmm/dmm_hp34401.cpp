@@ -51,6 +51,8 @@ int read_DMM_HP34401(int, double* value) {
 }
 
 int setrange_DMM_HP34401(int dmm, int code) {
+    // No instrument open (a scripted DMM, or init failed): nothing to set, and nothing to report.
+    if (!dmm_initialized) return 2;
     const ViSession vi = static_cast<ViSession>(dmm);
     ViStatus status = 0;
     if (code == 1) {

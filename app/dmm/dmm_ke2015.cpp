@@ -54,6 +54,8 @@ int read_DMM_KE2015(int dmm, double* value) {
 }
 
 int setrange_DMM_KE2015(int dmm, int code) {
+    // No instrument open (a scripted DMM, or init failed): nothing to set, and nothing to report.
+    if (!dmm_initialized) return 2;
     if (code != 0 && code != 1) return dmm_unknown_range();
     std::int32_t status = configure_ohms(dmm, code);
     if (status < 0) {

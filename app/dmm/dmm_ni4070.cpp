@@ -79,6 +79,8 @@ int read_DMM_NI4070(int, double* value) {
 }
 
 int setrange_DMM_NI4070(int, int code) {
+    // No instrument open (a scripted DMM, or init failed): nothing to set, and nothing to report.
+    if (!dmm_initialized) return 2;
     const ViSession32 vi = session();
     if (code == 1) {
         if (niDMM_SetAttributeViReal64(vi, "", NIDMM_ATTR_RANGE, -1.0) != 0)
