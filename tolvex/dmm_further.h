@@ -39,7 +39,8 @@ struct FurtherState {
     int trimDac = 0;
     int offsetOhms = 0;
     double compThreshold = 0.0;
-    int relayBits = 0; // the relay bits of the 'I' value
+    int relayBits = 0;  // the relay bits of the 'I' value
+    int lastGroup = -1; // function group of the previous selection
 };
 
 FurtherState& furtherState(int nDmm);
@@ -52,5 +53,7 @@ int furtherGuard(int nDmm, int minType, std::initializer_list<int> groups = {});
 // dmm_steps.h): the trim DAC off, and the cold-junction EMF of the slot's type from its cjTemp.
 void trimDacOffStep(int nDmm);
 void coldJunctionStep(int nDmm);
+// Entering the capacitance group: its acquisition (the internal source) on.
+void capacitanceStep(int nDmm);
 
 } // namespace tvx

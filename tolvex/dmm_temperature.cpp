@@ -89,7 +89,13 @@ void refreshColdJunction(int nDmm) {
 void onRange(int nDmm, int code) {
     const RangeEntry* e = rangeEntry(code);
     if (!e) return;
+    // Leaving a source group switches the trim DAC off with the sources.
+    FurtherState& f = furtherState(nDmm);
+    const bool fromSource = f.lastGroup == 57 || f.lastGroup == 58 || f.lastGroup == 88;
+    if (fromSource && e->group != f.lastGroup) trimDacOffStep(nDmm);
+    f.lastGroup = e->group;
     if (e->group == 52) applyRtdBand(nDmm);
+    if (e->group == 44) capacitanceStep(nDmm);
     // These ranges measure through the source: its level goes out again with them.
     if (code == 60 || code == 95 || code == 96) mcuSetSourceLevel(nDmm, furtherState(nDmm).dcSource);
     if (e->group == 81) {

@@ -177,9 +177,10 @@ std::vector<std::uint8_t> Adc::slowAnswer(const AdcRoute& route) {
     return a;
 }
 
-std::vector<std::uint8_t> Adc::voltsAnswer(const AdcRoute& route, double volts) {
-    const double counts =
-        std::round(volts * kFullCounts / (2.5 * cal_.vdcGain[1]) + std::trunc(cal_.vdcOffset[1]));
+std::vector<std::uint8_t> Adc::voltsAnswer(const AdcRoute& route, double volts, bool calibrated) {
+    const double gain = calibrated ? cal_.vdcGain[1] : 1.0;
+    const double offset = calibrated ? std::trunc(cal_.vdcOffset[1]) : 0.0;
+    const double counts = std::round(volts * kFullCounts / (2.5 * gain) + offset);
     std::uint32_t word = counts > 0 ? 0x30000000 : 0;
     if (std::fabs(counts) < kFullCounts - 4096) {
         const std::int64_t c = static_cast<std::int64_t>(counts) + zeroFor(route);

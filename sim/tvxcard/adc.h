@@ -62,8 +62,9 @@ public:
     void setSourceVolts(double v) { sourceVolts_ = v; }
     // Temperature of the card's internal sensor, degrees C.
     void setChipTemperature(double t) { chipTemperature_ = t; }
-    // A slow-format answer for a voltage on the 2.4 V path (sense terminals, test voltage).
-    std::vector<std::uint8_t> voltsAnswer(const AdcRoute& route, double volts);
+    // A slow-format answer for a voltage on the 2.4 V path (sense terminals, test voltage), or with
+    // `calibrated` false for a value on the plain 2.4 full scale (the impedance readings).
+    std::vector<std::uint8_t> voltsAnswer(const AdcRoute& route, double volts, bool calibrated = true);
 
     // The next `count` answers go wrong as given.
     void injectFault(AdcFault fault, int count = 1) {

@@ -223,6 +223,23 @@ void install(TvxCard& card) {
     mcu.registerCommand('R', 0,
                         [x](TvxMcu& m, P) { m.reply(word32(clampWord(x->pub.signal.parallelR / 10.0))); });
     mcu.registerCommand('f', 4, [hex16, status](TvxMcu& m, P p) { status(m, hex16(p, 0) > 0); });
+    // Capacitance ('C' charge method, 'A' AC method) and inductance ('L') as a fraction of the
+    // range's nominal full scale.
+    mcu.registerCommand('N', 3, [x](TvxMcu& m, P p) {
+        const int range = TvxMcu::hexByte(p, 1);
+        const CardSignal& s = x->pub.signal;
+        double nominal = 0, quantity = 0;
+        if (p[0] == 'C' && range >= 0 && range <= 7) {
+            nominal = 1e-9, quantity = s.capacitance;
+        } else if (p[0] == 'A' && range >= 0 && range <= 5) {
+            nominal = 33e-9, quantity = s.capacitance;
+        } else if (p[0] == 'L' && range >= 0 && range <= 5) {
+            nominal = 1e-5, quantity = s.inductance;
+        } else {
+            return m.reply({0, 0, 0, 0, 0x90});
+        }
+        m.reply(adcOf(m.card()).voltsAnswer(routeOf(m), quantity / (nominal * std::pow(10.0, range)), false));
+    });
     mcu.registerCommand('u', 0, [x](TvxMcu& m, P) { m.reply(word32(clampWord(x->pub.signal.q * 1000.0))); });
 }
 

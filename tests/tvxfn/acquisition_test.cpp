@@ -178,3 +178,15 @@ TEST_F(Acquisition, TotalizerCountsInputEvents) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(DMMStartTotalizer(0, 2), 110);
 }
+
+TEST_F(Acquisition, ANewSessionStartsFree) {
+    ASSERT_EQ(DMMSetReadInterval(0, 1.0), 0);
+    ASSERT_EQ(DMMTrigger(0, 5), 0);
+    ASSERT_EQ(DMMTerminate(0), 1);
+    ASSERT_EQ(DMMInit(0, dmm.calFile.c_str()), 0);
+    double v = 0, s = -1;
+    EXPECT_EQ(DMMRead(0, &v), 0); // the old acquisition does not hold the card
+    EXPECT_EQ(DMMReadBuffer(0, &v), -11);
+    ASSERT_EQ(DMMGetReadInterval(0, &s), 0);
+    EXPECT_EQ(s, 0.0);
+}

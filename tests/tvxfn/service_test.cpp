@@ -173,6 +173,24 @@ TEST_F(Service, AcFiguresSenseAndSources) {
     EXPECT_EQ(DMMSetDCVSource(0, 1.0), 119); // not while measuring inductance
 }
 
+TEST_F(Service, CapacitanceAndInductanceReadings) {
+    extras().signal.capacitance = 4.7e-9;
+    ASSERT_EQ(DMMSetFuncRange(0, 45), 0); // 10 nF
+    EXPECT_NEAR(read(), 4.7, 1e-5);       // nF
+    EXPECT_TRUE(mcu().internalSource);
+    ASSERT_EQ(DMMSetFuncRange(0, 44), 0); // 1 nF: beyond its 2.4 nF
+    EXPECT_EQ(read(116), 1e12);
+    ASSERT_EQ(DMMSetFuncRange(0, 82), 0); // AC method, 33 nF
+    EXPECT_NEAR(read(), 4.7, 1e-5);
+    EXPECT_FALSE(mcu().internalSource); // left the charge method
+    extras().signal.inductance = 3.3e-3;
+    ASSERT_EQ(DMMSetFuncRange(0, 71), 0);    // 24 mH
+    EXPECT_NEAR(read(), 3.3 * 1.0004, 1e-4); // mH, with the range's calibration gain
+    char text[64] = {};
+    EXPECT_GT(DMMReadStr(0, text), 0);
+    EXPECT_STREQ(text, "03.301 mH");
+}
+
 TEST_F(Service, OffsetCompensatedOhms) {
     ASSERT_EQ(DMMSetFuncRange(0, 23), 0);
     dmm.adc().setInput(100.0);
@@ -185,4 +203,35 @@ TEST_F(Service, OffsetCompensatedOhms) {
         switches += mcu().log[i].command == 'O';
     EXPECT_EQ(switches, 2); // the current off for the EMF reading, then on again
     EXPECT_FALSE(mcu().ohmsCurrentOff);
+}
+
+// Commands the card saw from `from` on.
+static int countSent(tvxsim::TvxMcu& mcu, std::size_t from, std::uint8_t command) {
+    int n = 0;
+    for (auto i = from; i < mcu.log.size(); ++i)
+        n += mcu.log[i].command == command;
+    return n;
+}
+
+TEST_F(Service, AcPathRearmedAndSourceLevelReapplied) {
+    ASSERT_EQ(DMMSetFuncRange(0, 6), 0);
+    auto from = mcu().log.size();
+    read();
+    EXPECT_EQ(countSent(mcu(), from, 'Y'), 0);
+    ASSERT_EQ(SetXPort(0, mcu().configWord | 0x8), 0); // the AC path asks to be armed again
+    from = mcu().log.size();
+    read();
+    read();
+    EXPECT_EQ(countSent(mcu(), from, 'Y'), 2); // once before each reading
+
+    ASSERT_EQ(DMMSetDCVSource(0, 2.5), 0);
+    from = mcu().log.size();
+    ASSERT_EQ(DMMSetFuncRange(0, 60), 0);
+    EXPECT_EQ(countSent(mcu(), from, 'L'), 1);
+    EXPECT_NEAR(mcu().sourceLevel, 2.5 / 10 * 32767, 1);
+
+    ASSERT_EQ(DMMSetFuncRange(0, 57), 0);
+    ASSERT_EQ(DMMSetTrimDAC(0, 100), 0);
+    ASSERT_EQ(DMMSetFuncRange(0, 1), 0); // leaving the source: trim DAC off
+    EXPECT_FALSE(extras().trimDacOn());
 }

@@ -42,6 +42,7 @@ inline constexpr std::uint8_t kCapsOpenCal = 'e';     // status 0, or 1 when the
 inline constexpr std::uint8_t kCapsParallelR = 'R';   // -> 4 bytes ohms, checksum
 inline constexpr std::uint8_t kInductFreq = 'f';      // hertz 4 hex
 inline constexpr std::uint8_t kInductQ = 'u';         // -> 4 bytes Q x1000, checksum
+inline constexpr std::uint8_t kImpedance = 'N';       // raw 'C','A','L', range 2 hex -> slow-format reading
 } // namespace cmd
 
 // A command with raw and hex parameters answered by a status byte: 0, codes.mcuFail or link error.

@@ -8,6 +8,7 @@ namespace {
 RangeHook gRangeHook = nullptr;
 ReadingHook gReadingHook = nullptr;
 ApertureHook gApertureHook = nullptr;
+BranchHook gBranchHook = nullptr;
 
 } // namespace
 
@@ -33,6 +34,14 @@ void installApertureHook(ApertureHook hook) {
 
 ApertureHook apertureHook() {
     return gApertureHook;
+}
+
+void installBranchHook(BranchHook hook) {
+    gBranchHook = hook;
+}
+
+BranchHook branchHook() {
+    return gBranchHook;
 }
 
 } // namespace tolcore

@@ -283,6 +283,10 @@ void discardReading(int nDmm) {
 }
 
 int takeReading(int nDmm, double& value) {
+    if (BranchHook branch = branchHook()) {
+        int status = 0;
+        if (branch(nDmm, value, status)) return status;
+    }
     MeasureState& s = measureState(nDmm);
     double v = 0;
     bool over = false;

@@ -41,6 +41,13 @@ Counts zeroCorrect(int nDmm, RawCounts raw);
 // triggered readings bring them: 0 or the reader's failure.
 int convertCounts(int nDmm, Counts counts, double& value);
 
+// The library's own reading of the groups with a conversion of their own (capacitance,
+// inductance): true when it took the reading (value and status set), false to go on with the
+// pipeline. None by default.
+using BranchHook = bool (*)(int nDmm, double& value, int& status);
+void installBranchHook(BranchHook hook);
+BranchHook branchHook();
+
 // The library's own last step of a reading (the temperature groups turn a resistance or an EMF
 // into degrees): given the finished value, returns what the reader reports. None by default.
 using ReadingHook = double (*)(int nDmm, double value);

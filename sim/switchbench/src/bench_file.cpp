@@ -104,6 +104,7 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
     only_keys(f, at, {"kind", "ohms", "subunit", "row", "column", "channel", "daughter_card"});
     if (!f.contains("kind")) fail(at, "\"kind\" is missing");
     const json& k = f.at("kind");
+    if (is_resistor_fault_kind(k)) return parse_resistor_fault(f, at, module, fail);
     Fault fault;
     if (k == "welded")
         fault.kind = FaultKind::Welded;

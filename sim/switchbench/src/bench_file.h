@@ -11,6 +11,8 @@
 //                                  | "daughter_card" + "row"}]}],  (isolation relay; on the dual-bus
 //                                                                   and KM-992 models rows past the
 //                                                                   card's own are the second bus)
+//                            resistor cards also: "drift" | "refuses" + "ohms", "no_accuracy"
+//                            (resistor_card.h)
 //    "dmms": [...]}                                                (kept as written for the DMM side)
 //
 // At most 50 modules, resources of 1 to 63 characters and each used once; unknown keys are errors.

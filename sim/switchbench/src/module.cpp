@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "formc_adapter.h"
 #include "qvsw/qvsw.h"
@@ -190,20 +189,13 @@ Module::Module(const ModuleSpec& setup)
         }
         break;
     case Family::Resistor: {
-        const ResistorVariant* v = resistor_variant(hw_->variant);
         for (int s = 1; s <= sub_count(); ++s) {
             if (sub(s).type != QVSW_TYPE_RESISTOR) {
                 add_sub_relays(s, isolated);
                 continue;
             }
             subs_[s - 1].first = static_cast<int>(relays_.size());
-            Resistor r;
-            for (int store = 0; store < 2; ++store)
-                for (int i = 0; i < v->calPoints && i < kStoreSize; ++i)
-                    r.store[store][i] = point_value(s, i);
-            r.date[QVSW_STORE_FACTORY] = {2012, 150, 365};
-            r.date[QVSW_STORE_USER] = {2013, 200, 365};
-            resistors_[s] = r;
+            resistors_.emplace(s, ResistorChannel(hw_->variant));
         }
         break;
     }
@@ -273,8 +265,10 @@ void Module::set_crosspoint_fault(int s, int row, int column, Fault f) {
 }
 
 void Module::set_channel_fault(int s, int channel, Fault f) {
-    if (sub(s).type == QVSW_TYPE_RESISTOR) {
-        resistors_[s].fault = f;
+    if (ResistorChannel* r = resistor(s)) {
+        r->set_shorted(f.kind == FaultKind::Welded);
+        r->set_open(f.kind == FaultKind::Open);
+        r->set_drift(f.kind == FaultKind::High ? f.ohms : 0.0);
         return;
     }
     int i = subs_[s - 1].first + channel - 1;
@@ -321,6 +315,7 @@ int Module::clear_sub(int s) {
         std::fill(col12_.begin(), col12_.end(), 0);
     }
     if (hw_->family == Family::Mux) activeBank_ = s;
+    if (ResistorChannel* r = resistor(s)) r->clear();
     return QVSW_SUCCESS;
 }
 
@@ -423,84 +418,58 @@ int Module::operate_switch(int s, int function, int segment, int number, int act
     return QVSW_ERR_BAD_FUNCTION;
 }
 
-int Module::check_resistor_sub(int s) const {
-    if (s < 1 || s > sub_count()) return QVSW_ERR_BAD_SUBUNIT;
-    return sub(s).type == QVSW_TYPE_RESISTOR ? QVSW_SUCCESS : QVSW_ERR_WRONG_TYPE;
+ResistorChannel* Module::resistor(int s) {
+    auto it = resistors_.find(s);
+    return it == resistors_.end() ? nullptr : &it->second;
 }
 
-double Module::point_value(int /*s*/, int index) const {
-    const ResistorVariant* v = resistor_variant(hw_->variant);
-    if (index == 0) return 0.0;
-    return v->minOhms + (v->maxOhms - v->minOhms) * (index - 1) / std::max(1, v->calPoints - 2);
+int Module::check_resistor_sub(int s) const {
+    if (s < 1 || s > sub_count()) return QVSW_ERR_BAD_SUBUNIT;
+    return resistors_.count(s) == 1 ? QVSW_SUCCESS : QVSW_ERR_WRONG_TYPE;
 }
 
 int Module::res_set(int s, int mode, double ohms) {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    if (mode != 0) return QVSW_ERR_BAD_MODE;
-    const ResistorVariant* v = resistor_variant(hw_->variant);
-    if (!std::isfinite(ohms) || (ohms != 0.0 && (ohms < v->minOhms || ohms > v->maxOhms)))
-        return QVSW_ERR_RES_VALUE;
-    resistors_[s].value = ohms;
-    resistors_[s].point = -1;
-    activeResistor_ = s;
-    return QVSW_SUCCESS;
+    int status = resistors_.at(s).set(mode, ohms);
+    if (status == QVSW_SUCCESS) activeResistor_ = s;
+    return status;
 }
 
 int Module::res_get(int s, double* ohms) const {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    const Resistor& r = resistors_.at(s);
-    *ohms = r.point >= 0 ? point_value(s, r.point) : r.value;
-    return QVSW_SUCCESS;
+    return resistors_.at(s).get(ohms);
 }
 
 int Module::res_info(int s, double* minOhms, double* maxOhms, double* percent, double* ohms) const {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    const ResistorVariant* v = resistor_variant(hw_->variant);
-    *minOhms = v->minOhms, *maxOhms = v->maxOhms, *percent = v->accuracyPercent, *ohms = v->accuracyOhms;
-    return QVSW_SUCCESS;
+    return resistors_.at(s).info(minOhms, maxOhms, percent, ohms);
 }
 
 int Module::cal_read(int s, int store, int offset, int count, double* values) const {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    if (store != QVSW_STORE_USER && store != QVSW_STORE_FACTORY) return QVSW_ERR_BAD_STORE;
-    if (offset < 0 || count < 0 || offset + count > kStoreSize) return QVSW_ERR_BAD_OFFSET;
-    const auto& data = resistors_.at(s).store[store];
-    std::copy(data.begin() + offset, data.begin() + offset + count, values);
-    return QVSW_SUCCESS;
+    return resistors_.at(s).cal_read(store, offset, count, values);
 }
 
 int Module::cal_write(int s, int store, int offset, int count, const double* values) {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    if (store != QVSW_STORE_USER && store != QVSW_STORE_FACTORY) return QVSW_ERR_BAD_STORE;
-    if (offset < 0 || count < 0 || offset + count > kStoreSize) return QVSW_ERR_BAD_OFFSET;
-    std::copy(values, values + count, resistors_[s].store[store].begin() + offset);
-    return QVSW_SUCCESS;
+    return resistors_.at(s).cal_write(store, offset, count, values);
 }
 
 int Module::cal_date_read(int s, int store, int* year, int* day, int* interval) const {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    if (store != QVSW_STORE_USER && store != QVSW_STORE_FACTORY) return QVSW_ERR_BAD_STORE;
-    const auto& d = resistors_.at(s).date[store];
-    *year = d[0], *day = d[1], *interval = d[2];
-    return QVSW_SUCCESS;
+    return resistors_.at(s).cal_date_read(store, year, day, interval);
 }
 
 int Module::cal_date_write(int s, int store, int interval) {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    if (store != QVSW_STORE_USER && store != QVSW_STORE_FACTORY) return QVSW_ERR_BAD_STORE;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    resistors_[s].date[store] = {local.tm_year + 1900, local.tm_yday + 1, interval};
-    return QVSW_SUCCESS;
+    return resistors_.at(s).cal_date_write(store, interval);
 }
 
 int Module::cal_point(int s, int index) {
     if (int status = check_resistor_sub(s); status != QVSW_SUCCESS) return status;
-    if (index < 0 || index >= resistor_variant(hw_->variant)->calPoints) return QVSW_ERR_BAD_CAL_POINT;
-    resistors_[s].point = index;
-    activeResistor_ = s;
-    return QVSW_SUCCESS;
+    int status = resistors_.at(s).cal_point(index);
+    if (status == QVSW_SUCCESS) activeResistor_ = s;
+    return status;
 }
 
 void Module::add_edge(int a, int b, double ohms) {
@@ -546,24 +515,14 @@ double Module::reading() {
 double Module::resistor_reading() const {
     if (activeResistor_ == 0) return kOpenReading;
     const ResistorVariant* v = resistor_variant(hw_->variant);
-    if (v->routingSub > 0) {
+    const ResistorChannel& r = resistors_.at(activeResistor_);
+    if (v->routingSub > 0 && !r.at_point()) {
         const Sub& routing = subs_[v->routingSub - 1];
         int channel = 3 * activeResistor_ - 2;
         if (channel > routing.count || !relays_[routing.first + channel - 1].energised()) return kOpenReading;
     }
-    const Resistor& r = resistors_.at(activeResistor_);
-    double value = r.point >= 0 ? point_value(activeResistor_, r.point) : r.value;
-    switch (r.fault.kind) {
-    case FaultKind::Welded:
-        return kLeadOhms; // shorted: the channel reads as a short
-    case FaultKind::Open:
-        return kOpenReading;
-    case FaultKind::High:
-        return value + r.fault.ohms + kLeadOhms;
-    case FaultKind::None:
-        break;
-    }
-    return value + kLeadOhms;
+    const double ohms = r.resistance();
+    return ohms >= kOpenReading ? kOpenReading : ohms + kLeadOhms;
 }
 
 } // namespace qvbench

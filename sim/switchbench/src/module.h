@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models.h"
+#include "resistor_card.h"
 #include "solver.h"
 
 namespace qvbench {
@@ -51,6 +52,8 @@ public:
     void set_channel_fault(int s, int channel, Fault f);
     void set_isolation_fault(int dc, int row, Fault f);
     void set_attached(bool attached) { attached_ = attached; }
+    // The resistor channel of sub-unit s, or nullptr when s is none.
+    ResistorChannel* resistor(int s);
 
     // Driver operations; each returns a QVSW status.
     int clear_card();
@@ -89,14 +92,6 @@ private:
         Layout layout;
         int first = 0, count = 0; // its relays
     };
-    struct Resistor {
-        double value = 0.0;
-        int point = -1; // calibration point in use, -1 = set value
-        Fault fault;
-        std::array<std::array<double, 64>, 2> store{};
-        std::array<std::array<int, 3>, 2> date{};
-    };
-    static constexpr int kStoreSize = 64;
 
     int node(int count = 1);
     int add_relay(int a, int b, int nc = -1);
@@ -109,7 +104,6 @@ private:
     bool iso_closed(int k) const;
     int check_channel_sub(int s, int channel) const;
     int check_resistor_sub(int s) const;
-    double point_value(int s, int index) const;
     void add_edge(int a, int b, double ohms);
     void build_tributary_table();
     double tributary_reading() const;
@@ -145,7 +139,7 @@ private:
     NetworkSolver solver_;
     int dynHi_ = -1, dynLo_ = -1;
 
-    std::map<int, Resistor> resistors_; // by sub-unit
+    std::map<int, ResistorChannel> resistors_; // by sub-unit
     int activeResistor_ = 0;
     std::map<std::vector<int>, double> tributary_; // closed channels -> nominal
 };
