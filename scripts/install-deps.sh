@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the program need.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config clang
+pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
       qt6-base-dev libgl-dev libfmt-dev nlohmann-json3-dev liblxi-dev libpciaccess-dev
       libgtest-dev libgmock-dev libbenchmark-dev xdg-utils help2man file dpkg-dev)
 missing=()

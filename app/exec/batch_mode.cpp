@@ -10,7 +10,10 @@
 
 #include <fmt/format.h>
 
+#include "exec/fault_map.h"
 #include "exec/log_file.h"
+#include "exec/report.h"
+#include "exec/run_record.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "ui/ui.h"
@@ -98,6 +101,7 @@ bool prepare_run(const CommandLine& cmd, std::string* error) {
 }
 
 int verdict_of_last_run() {
+    if (LastRun.started && LastRun.stopped) return BATCH_STOPPED;
     if (!LastRun.started || LastRun.passed + LastRun.failed + LastRun.errors == 0) return BATCH_ERROR;
     if (LastRun.errors) return BATCH_ERROR;
     return LastRun.failed ? BATCH_FAILED : BATCH_ALL_PASSED;
@@ -147,17 +151,51 @@ BatchSelector find_batch_selector(std::string_view option) {
     return it == selectors().end() ? nullptr : it->second;
 }
 
+const char* batch_exit_meaning(int code) {
+    switch (code) {
+    case BATCH_ALL_PASSED:
+        return "all tests passed";
+    case BATCH_FAILED:
+        return "a test failed";
+    case BATCH_STOPPED:
+        return "the run was stopped before its end";
+    default:
+        return "an error, a refused option or nothing run";
+    }
+}
+
+std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code) {
+    const StepCounts c = count_steps(run);
+    const std::vector<std::string> faulty = faulty_relay_names(map);
+    // One line, however broken the module: the first names, then how many more.
+    constexpr std::size_t kNamesShown = 40;
+    std::string relays;
+    for (std::size_t i = 0; i < faulty.size() && i < kNamesShown; ++i)
+        relays += (i ? ", " : "") + faulty[i];
+    if (faulty.size() > kNamesShown) relays += fmt::format(" and {} more", faulty.size() - kNamesShown);
+    if (faulty.empty()) relays = "none";
+    return fmt::format(
+        "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run; verdicts {} passed, "
+        "{} failed; faulty relays: {}; elapsed {:.2f} s; exit {} ({})",
+        c.passed, c.failed, c.errored, c.not_run, run.verdicts_passed, run.verdicts_failed, relays,
+        run.elapsed, exit_code, batch_exit_meaning(exit_code));
+}
+
 const char* usage_text() {
     return "usage: qv-rlx [--help] [--version] [--screenshot FILE] [--testlist FILE] [--bench FILE|demo]\n"
            "       qv-rlx --headless [--testlist FILE] [--bench FILE|demo] [--dmm KIND[:RESOURCE]]\n"
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
-           "              [--log FILE] [--append] [--console FILE]\n"
+           "              [--log FILE] [--append] [--console FILE] [--report FILE]\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
            "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
            "title (BUTTON: yes, no, ok, cancel, repeat, true, false or text:VALUE), else by its default.\n"
-           "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option or nothing run.\n";
+           "--report FILE writes the run as an HTML page (.html), JSON (.json, schema in\n"
+           "schema/qv-rlx-report.schema.json) or JUnit XML (.xml). The run ends with one summary line on\n"
+           "standard error.\n"
+           "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option or nothing run,\n"
+           "3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -177,7 +215,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
         {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
         {"--module", &cmd.module},         {"--log", &cmd.log},
-        {"--console", &cmd.console},
+        {"--console", &cmd.console},       {"--report", &cmd.report},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -227,7 +265,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
                             !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
                             cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
-                            !cmd.console.empty();
+                            !cmd.console.empty() || !cmd.report.empty();
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
         return std::nullopt;
@@ -238,6 +276,10 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     }
     if (!cmd.bench.empty() && cmd.bench != "demo" && !std::filesystem::is_regular_file(cmd.bench)) {
         *error = fmt::format("the bench file \"{}\" cannot be found", cmd.bench);
+        return std::nullopt;
+    }
+    if (!cmd.report.empty() && report_format_of(cmd.report) == ReportFormat::Unknown) {
+        *error = fmt::format("the report file \"{}\" must end in .html, .json or .xml", cmd.report);
         return std::nullopt;
     }
     if (std::count(cmd.run.begin(), cmd.run.end(), "all") && cmd.run.size() > 1) {
@@ -261,9 +303,11 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         return BATCH_ERROR;
     }
     FILE* console = console_file ? console_file.get() : stderr;
-    SetConsoleSink([console](std::string_view text) {
+    bool console_line_open = false; // the console's last line on stderr has no line end yet
+    SetConsoleSink([console, &console_line_open](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), console);
         std::fflush(console);
+        if (!text.empty() && console == stderr) console_line_open = text.back() != '\n';
     });
     SetTextBoxSink([](int panel, int control, std::string_view text) {
         if (panel != UI_Handle || control != IVPUI_RESULT_DISP) return;
@@ -301,6 +345,19 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         ProcessSystemEvents();
         remove_stop_signals();
         exit_code = verdict_of_last_run();
+        const FaultMapData map = collect_fault_map();
+        if (!cmd.report.empty()) {
+            const std::string failure = write_report_file(cmd.report);
+            if (!failure.empty()) {
+                std::fprintf(stderr, "qv-rlx: %s\n", failure.c_str());
+                // A script that asked for the report must not take its absence for a pass.
+                if (exit_code == BATCH_ALL_PASSED) exit_code = BATCH_ERROR;
+            }
+        }
+        std::fflush(stdout);
+        // The summary is a line of its own, also after a fault map picture without a line end.
+        std::fprintf(stderr, "%s%s\n", console_line_open ? "\n" : "",
+                     run_summary_line(LastRunRecord, map, exit_code).c_str());
     }
     std::fflush(stdout);
     ruv_shutdown(launch);

@@ -27,10 +27,18 @@ struct CommandLine {
     std::string log;
     bool append = false;
     std::string console;
+    std::string report; // report file: .html, .json or .xml
 };
 
 // Exit codes of batch mode.
-enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2 };
+enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2, BATCH_STOPPED = 3 };
+const char* batch_exit_meaning(int code);
+
+struct RunRecord;
+struct FaultMapData;
+// The one line batch mode ends with on standard error: steps and verdicts by outcome, the
+// faulty relays by K number, the elapsed time and the exit status with its meaning.
+std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code);
 
 const char* usage_text();
 // Parses argv[1..]; nullopt with *error set on an unknown option, a missing or bad value, or

@@ -77,11 +77,9 @@ void log_pass_header() {
     log_write(text);
 }
 
-void log_pass_trailer() {
+std::string parameter_settings_summary() {
     const int i = limit_index();
-    std::string t = fmt::format("Finish : {} {}\n", DateStr(), TimeStr());
-    t += "\n\n" + std::string(76, '*') + "\n";
-    t += "PARAMETER SETTINGS SUMMARY\n";
+    std::string t;
     t += fmt::format("Rcontact1: {:.2f} Ohm\n", RCONTACT1[i]);
     t += fmt::format("Rcontact2: {:.2f} Ohm\n", RCONTACT2[i]);
     t += fmt::format("Rcontact4: {:.2f} Ohm\n", RCONTACT4[i]);
@@ -99,6 +97,14 @@ void log_pass_trailer() {
     t += fmt::format("Tributary Daisy Chain Module Tolerance: {:.1f}{}\n", 5.0, "%");
     t += fmt::format("Tributary Daisy Chain Module Offset: {:.2f} Ohm\n", TribR_offset);
     t += fmt::format("DMM wait: {} ms\n", DMMWAIT);
+    return t;
+}
+
+void log_pass_trailer() {
+    std::string t = fmt::format("Finish : {} {}\n", DateStr(), TimeStr());
+    t += "\n\n" + std::string(76, '*') + "\n";
+    t += "PARAMETER SETTINGS SUMMARY\n";
+    t += parameter_settings_summary();
     log_write(t);
     if (Log_FileID && overwrite_mode && !write_failed) {
         last_pass_end = std::ftell(Log_FileID);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 extern char Log_File[260];
@@ -20,6 +21,9 @@ void log_pass_header();
 // Finish line and parameter summary; in overwrite mode the next pass writes from the start.
 void log_pass_trailer();
 void log_close_run();
+// The lines of the parameter settings summary ("Rcontact1: ..." to "DMM wait: ..."), from the
+// limit set in use.
+std::string parameter_settings_summary();
 
 // Sets Log_File and shows it with the summary file name derived from it. false when the path
 // does not fit (Log_File keeps its value).

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "exec/fault_map_window.h"
 #include "exec/log_file.h"
+#include "exec/run_record.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
 #include "exec/ruv_ui.h"
@@ -61,6 +63,10 @@ void set_activeTest(const std::string& name) {
     activeTest[n] = '\0';
 }
 
+int pass_number = 0; // pass of the run in progress, from 1
+// STOP was pressed during the run; the steps clear SDR when they see it, so it is kept here.
+bool stopped_by_operator = false;
+
 // Runs the checked entries once, in list order. false when the run is to end (STOP, or Stop
 // on FAIL / ERROR).
 bool run_pass() {
@@ -69,7 +75,10 @@ bool run_pass() {
             show_entry(i, colour_running);
             ProcessSystemEvents();
             set_activeTest(TestSteps[i].name);
-            const Outcome outcome = outcome_of(run_entry(TestSteps[i]));
+            run_record_step_begin(TestSteps[i].name, TestSteps[i].function_name, pass_number);
+            const int result = run_entry(TestSteps[i]);
+            run_record_step_end(result);
+            const Outcome outcome = outcome_of(result);
             switch (outcome) {
             case Outcome::Pass:
                 show_entry(i, colour_pass);
@@ -91,6 +100,9 @@ bool run_pass() {
         }
         if (Stop_Testing == 0) {
             SDR = 0;
+            for (std::size_t j = i + 1; j < TestSteps.size(); ++j)
+                if (TestSteps[j].selected == 1)
+                    run_record_not_run(TestSteps[j].name, TestSteps[j].function_name, pass_number);
             return false;
         }
     }
@@ -112,8 +124,9 @@ void SetToRunning(int on) {
         SetCtrlAttribute(UI_Handle, control, ATTR_DIMMED, on);
     }
     // The menus would change the run's inputs under it (log file, instruments, test list) or end
-    // the program in the middle of a step; they wait for the run to end.
-    for (int menu : {RUV_MENU_FILE, RUV_MENU_OPTIONS, RUV_MENU_RESOURCES}) {
+    // the program in the middle of a step; they wait for the run to end. The fault map picture
+    // stays at hand: it follows the run.
+    for (int menu : {RUV_MENU_FILE_EXIT, RUV_MENU_FILE_REPORT, RUV_MENU_OPTIONS, RUV_MENU_RESOURCES}) {
         SetMenuBarAttribute(UI_MenuBarHandle, menu, ATTR_DIMMED, on);
     }
     if (on) {
@@ -155,8 +168,12 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
     isRunning = 1;
     SDR = 0;
     LastRun.started = 1;
+    run_record_begin();
+    pass_number = 0;
+    stopped_by_operator = false;
 
     for (bool again = true; again;) {
+        ++pass_number;
         if (logging) log_pass_header();
         again = run_pass();
         if (LoopMode) {
@@ -173,8 +190,11 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
     }
     if (logging) log_close_run();
     SetToRunning(0);
+    run_record_end(stopped_by_operator, TstTime);
+    LastRun.stopped = stopped_by_operator ? 1 : 0;
     SetCtrlAttribute(panel, IVPUI_RUNBUTTON, ATTR_DIMMED, 0);
     isRunning = 0;
+    fault_map_window_refresh(true); // an open picture shows the end of the run, not 250 ms before it
     return 0;
 }
 REGISTER_CTRL_CALLBACK(RUV_Run);
@@ -183,6 +203,7 @@ int RUV_Stop(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     Stop_Testing = 0;
     SDR = 1;
+    if (isRunning) stopped_by_operator = true;
     return 0;
 }
 REGISTER_CTRL_CALLBACK(RUV_Stop);

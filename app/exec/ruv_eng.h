@@ -70,6 +70,7 @@ struct RunTally {
     int passed = 0;
     int failed = 0;
     int errors = 0;
+    int stopped = 0; // STOP (Ctrl-C, TERM in batch mode) ended the run before its end
 };
 extern RunTally LastRun;
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "exec/log_file.h"
+#include "exec/run_record.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
@@ -109,6 +110,8 @@ int ReturnSwitchResult(short mode, double measured, double loLimit, double hiLim
 
     const bool pass = judge(mode, measured, loLimit, hiLimit);
     if (passFail) *passFail = pass ? 1 : 0;
+    run_record_verdict(mode, measured, loLimit, hiLimit, pass, std::string(description),
+                       pass ? std::string() : limits_text(mode, measured, loLimit, hiLimit));
 
     if (pass && short_mode) {
         if (++tick_cnt >= dashes_per_line) {

@@ -203,6 +203,8 @@ const std::array panels = std::to_array<PanelDef>({
 using M = MenuKind;
 const std::array menu_items = std::to_array<MenuDef>({
     {RUV_MENU_FILE, 0, M::Menu, "FILE", "__File", nullptr},
+    {RUV_MENU_FILE_FAULTMAP, RUV_MENU_FILE, M::Item, "FAULTMAP", "Fault Map...", "IVPMENU_FaultMap"},
+    {RUV_MENU_FILE_REPORT, RUV_MENU_FILE, M::Item, "REPORT", "Save Report...", "IVPMENU_SaveReport"},
     {RUV_MENU_FILE_EXIT, RUV_MENU_FILE, M::Item, "EXIT", "Exit", "IVPMENU_EXIT"},
     {RUV_MENU_OPTIONS, 0, M::Menu, "OPTIONS", "__Options", nullptr},
     {RUV_MENU_OPTIONS_LOGFILE, RUV_MENU_OPTIONS, M::Item, "LOGFILE", "Logfile", "IVPMENU_GetLogFileName"},

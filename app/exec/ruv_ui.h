@@ -152,3 +152,5 @@ inline constexpr int RUV_MENU_HELP = 21;
 inline constexpr int RUV_MENU_HELP_DESCRIPTION = 22;
 inline constexpr int RUV_MENU_HELP_MODULELIST = 23;
 inline constexpr int RUV_MENU_HELP_ABOUT = 24;
+inline constexpr int RUV_MENU_FILE_FAULTMAP = 25;
+inline constexpr int RUV_MENU_FILE_REPORT = 26;

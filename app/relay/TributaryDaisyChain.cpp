@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "exec/fault_map.h"
 #include "exec/step_registry.h"
 #include "relay/display_matrix.h"
 #include "relay/operator_verdict.h"
+#include "relay/relay_classify.h"
 #include "relay/relay_common.h"
 #include "relay/selectAorB.h"
 
@@ -83,8 +85,13 @@ bool record(int test, int g, int verdict, int* res) {
 }
 
 void set_verdict(int test, int sub, int channel, int verdict) {
-    if (sub >= 1 && sub <= TRIB_SUBS && channel >= 1 && channel <= TRIB_CHANNELS)
-        tributary[test].verdict[sub][channel] = verdict;
+    if (sub < 1 || sub > TRIB_SUBS || channel < 1 || channel > TRIB_CHANNELS) return;
+    bool fresh = true; // no verdict on this path since Initialize
+    for (const auto& record : tributary)
+        fresh = fresh && record.verdict[sub][channel] == -1;
+    tributary[test].verdict[sub][channel] = verdict;
+    relay_note_path_verdict(sub, channel, fresh);
+    fault_map_changed();
 }
 
 // A path judged by its nominal (open or within 5 %).

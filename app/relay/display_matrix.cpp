@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "exec/fault_map.h"
 #include "exec/step_registry.h"
 #include "relay/TributaryDaisyChain.h"
 #include "relay/relay_common.h"
@@ -221,6 +222,7 @@ int display_matrix() {
     if (logging) file_pass();
     draw_pass();
     fault_summary();
+    fault_map_show();
     return RES_PASS;
 }
 

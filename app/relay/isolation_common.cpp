@@ -1,5 +1,7 @@
 #include "relay/isolation_common.h"
 
+#include "exec/fault_map.h"
+#include "relay/relay_classify.h"
 #include "relay/relay_common.h"
 #include "relay/scan_kora.h"
 #include "relay/selectAorB.h"
@@ -96,7 +98,12 @@ void isolation_relay(int dc, int row, bool close) {
 }
 
 void isolation_flag(int dc, int column, int bits, bool second) {
-    if (MatrixCell* c = isolation_cell(dc, column)) (second ? c->flags2 : c->flags) |= bits;
+    MatrixCell* c = isolation_cell(dc, column);
+    if (!c) return;
+    int& flags = second ? c->flags2 : c->flags;
+    relay_note_verdict(dc, 0, column, flags, bits, second);
+    flags |= bits;
+    fault_map_changed();
 }
 
 int isolation_flags(int dc, int column, bool second) {
@@ -105,7 +112,11 @@ int isolation_flags(int dc, int column, bool second) {
 }
 
 void isolation_flag_set(int dc, int column, int bits, bool second) {
-    if (MatrixCell* c = isolation_cell(dc, column)) (second ? c->flags2 : c->flags) = bits;
+    MatrixCell* c = isolation_cell(dc, column);
+    if (!c) return;
+    relay_note_verdict(dc, 0, column, 0, bits, second);
+    (second ? c->flags2 : c->flags) = bits;
+    fault_map_changed();
 }
 
 bool isolation_record(int v, int* result, int dc, std::initializer_list<int> columns, int failBits,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "exec/fault_map.h"
+#include "relay/relay_classify.h"
 #include "ui/ui.h"
 
 namespace {
@@ -62,11 +64,18 @@ int relay_unjudged_reading(int mode, double expected) {
 }
 
 void relay_flag(int slot, int row, int column, int bits) {
-    if (in_grid(slot, row, column)) MATRIX[slot][row][column].flags |= bits;
+    if (!in_grid(slot, row, column)) return;
+    int& flags = MATRIX[slot][row][column].flags;
+    relay_note_verdict(slot, row, column, flags, bits);
+    flags |= bits;
+    fault_map_changed();
 }
 
 void relay_flag_set(int slot, int row, int column, int bits) {
-    if (in_grid(slot, row, column)) MATRIX[slot][row][column].flags = bits;
+    if (!in_grid(slot, row, column)) return;
+    relay_note_verdict(slot, row, column, 0, bits);
+    MATRIX[slot][row][column].flags = bits;
+    fault_map_changed();
 }
 
 int relay_flags(int slot, int row, int column) {

@@ -104,8 +104,43 @@ void BM_UnbufferedAppendPlainText(benchmark::State& state) {
     CloseCVIRTE();
 }
 
+// The colour grid window redrawn with a picture the size of the largest fault map (12 blocks of
+// 8 rows and an isolation row by 46 columns, 4512 cells, every tenth with its K number written
+// on it): the time of one replace-and-paint, which an open fault map costs a running scan at most
+// four times a second.
+void BM_GridWindowRedraw(benchmark::State& state) {
+    if (shown_panel() < 0) {
+        state.SkipWithError("no Qt view");
+        return;
+    }
+    GridPicture picture;
+    picture.title = "Fault Map";
+    for (int b = 1; b <= 12; ++b) {
+        GridBlock block;
+        block.title = "Daughtercard " + std::to_string(b);
+        block.rows = 9;
+        block.columns = 46;
+        for (int r = 1; r <= 9; ++r)
+            for (int c = 1; c <= (r == 9 ? 8 : 46); ++c) {
+                const int k = (b - 1) * 368 + (c - 1) * 8 + r;
+                block.cells.push_back({r, c, k % 10 ? 0x3CB44B : 0xE6194B,
+                                       k % 10 ? "" : "K" + std::to_string(k),
+                                       "DC" + std::to_string(b) + " K" + std::to_string(k)});
+            }
+        picture.blocks.push_back(std::move(block));
+    }
+    ShowGridWindow(picture);
+    ProcessSystemEvents();
+    for (auto _ : state) {
+        UpdateGridWindow(picture);
+        QApplication::processEvents();
+    }
+    HideGridWindow();
+}
+
 BENCHMARK(BM_ResultsWindowAppend)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultsWindowAppendWithEvents)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridWindowRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnbufferedAppendPlainText)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,4 +1,5 @@
 // The command line and headless batch mode: options, exit codes, popups and output.
+#include <algorithm>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include "exec/batch_mode.h"
 #include "exec/ruv_sup.h"
 #include "exec_fixture.h"
+#include "report_check.h"
 
 namespace {
 
@@ -24,18 +26,20 @@ TEST_P(BadCommandLine, IsRefusedWithAReason) {
     EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
-                         ::testing::Values(BadLine{{"--frobnicate"}, "unknown option \"--frobnicate\""},
-                                           BadLine{{"--headless", "--run"}, "--run needs a value"},
-                                           BadLine{{"--headless", "--log", ""}, "--log needs a value"},
-                                           BadLine{{"--headless", "--loop", "0"}, "1 or more"},
-                                           BadLine{{"--headless", "--loop", "3x"}, "1 or more"},
-                                           BadLine{{"--headless", "--loop", "2", "--continuous"},
-                                                   "exclude each other"},
-                                           BadLine{{"--run", "all"}, "need --headless"},
-                                           BadLine{{"--headless", "--answer", "no-equals"}, "TITLE=BUTTON"},
-                                           BadLine{{"--headless", "--run", "all,A"}, "--run all"},
-                                           BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    ::testing::Values(BadLine{{"--frobnicate"}, "unknown option \"--frobnicate\""},
+                      BadLine{{"--headless", "--run"}, "--run needs a value"},
+                      BadLine{{"--headless", "--log", ""}, "--log needs a value"},
+                      BadLine{{"--headless", "--loop", "0"}, "1 or more"},
+                      BadLine{{"--headless", "--loop", "3x"}, "1 or more"},
+                      BadLine{{"--headless", "--loop", "2", "--continuous"}, "exclude each other"},
+                      BadLine{{"--run", "all"}, "need --headless"},
+                      BadLine{{"--headless", "--answer", "no-equals"}, "TITLE=BUTTON"},
+                      BadLine{{"--headless", "--run", "all,A"}, "--run all"},
+                      BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
+                      BadLine{{"--headless", "--report", "r.txt"}, ".html, .json or .xml"},
+                      BadLine{{"--report", "r.html"}, "need --headless"}));
 
 TEST(CommandLine, FullBatchLineIsTakenApart) {
     std::string error;
@@ -125,7 +129,7 @@ TEST_F(Batch, ContinuousRunsUntilInterrupted) {
         return 1;
     };
     batch("S t_script\n", {"--run", "S", "--continuous"});
-    EXPECT_EQ(exit_code, 0) << err;
+    EXPECT_EQ(exit_code, BATCH_STOPPED) << err; // a script tells a stopped run from a complete pass
     EXPECT_EQ(calls, 6); // STOP arrives as the next pass begins; that step sees it at its first check
     EXPECT_NE(err.find("stop requested"), std::string::npos);
 }
@@ -143,6 +147,109 @@ TEST_F(Batch, RefusedSelectionEndsTheBatchBeforeTheRun) {
     EXPECT_EQ(exit_code, 2);
     EXPECT_EQ(calls, 0);
     EXPECT_NE(err.find("qv-rlx: "), std::string::npos) << err; // the reason, or "not available in this build"
+}
+
+// A step that fails one verdict of its own, so that the reports have a fault line to show.
+int fail_one_verdict() {
+    short verdict = 1;
+    ReturnSwitchResult(2, 7.5, 0.0, 2.0, " CLOSE DC1 (Y-X:Y-X) 3-5:4-5", "#9\n", &verdict);
+    ReturnSwitchResult(2, 0.5, 0.0, 2.0, " CLOSE DC1 (Y-X:Y-X) 5-5:6-5", "#9\n", &verdict);
+    return 0;
+}
+
+TEST_F(Batch, EndsWithOneSummaryLineOnStandardError) {
+    script_step = fail_one_verdict;
+    batch("P t_pass\nS t_script\nE t_error\nQ t_pass\n", {"--run", "P,S,E"});
+    EXPECT_EQ(exit_code, 2);
+    const auto at = err.rfind("qv-rlx: summary: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string line = err.substr(at);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line; // one line, and the last one
+    EXPECT_NE(line.find("steps 1 passed, 1 failed, 1 errored, 0 not run; verdicts 1 passed, 1 failed; faulty "
+                        "relays: none; elapsed "),
+              std::string::npos)
+        << line;
+    EXPECT_TRUE(line.ends_with(" s; exit 2 (an error, a refused option or nothing run)\n")) << line;
+}
+
+TEST_F(Batch, StopLeavesTheRestNotRunAndGivesItsOwnStatus) {
+    script_step = [] {
+        std::raise(SIGTERM); // TERM presses STOP; the step itself completes
+        return 1;
+    };
+    batch("S t_script\nP t_pass\nQ t_pass\n", {"--run", "all", "--report", (dir / "stopped.json").string()});
+    EXPECT_EQ(exit_code, BATCH_STOPPED) << err;
+    EXPECT_NE(err.find("steps 2 passed, 0 failed, 0 errored, 1 not run;"), std::string::npos) << err;
+    EXPECT_NE(err.find("exit 3 (the run was stopped before its end)"), std::string::npos) << err;
+    const auto report = nlohmann::json::parse(read_file(dir / "stopped.json"));
+    EXPECT_TRUE(report["stopped"].get<bool>());
+    EXPECT_EQ(report["steps"][2]["outcome"], "not run");
+}
+
+TEST_F(Batch, JUnitReportReadsBackOneCasePerStep) {
+    script_step = fail_one_verdict;
+    batch("P t_pass\nS t_script\nE t_error\n", {"--run", "all", "--report", (dir / "run.xml").string()});
+    const JUnitSuite suite = read_junit(read_file(dir / "run.xml"));
+    ASSERT_TRUE(suite.ok) << suite.error;
+    EXPECT_EQ(suite.tests, 3);
+    EXPECT_EQ(suite.failures, 1);
+    EXPECT_EQ(suite.errors, 1);
+    ASSERT_EQ(suite.cases.size(), 3u);
+    EXPECT_EQ(suite.cases[0].name, "P");
+    EXPECT_EQ(suite.cases[0].classname, "t_pass");
+    EXPECT_EQ(suite.cases[0].outcome, "passed");
+    EXPECT_EQ(suite.cases[1].outcome, "failure");
+    EXPECT_EQ(suite.cases[1].text,
+              " CLOSE DC1 (Y-X:Y-X) 3-5:4-5\n********** FAIL **********\n(LT)HiLimit: 2.00 "
+              "Ohm\nMeas: 7.50 Ohm\n\n");
+    EXPECT_EQ(suite.cases[2].outcome, "error");
+    const auto limit = std::find_if(suite.properties.begin(), suite.properties.end(),
+                                    [](const auto& p) { return p.first == "DMM wait"; });
+    EXPECT_NE(limit, suite.properties.end());
+}
+
+TEST_F(Batch, JsonReportFollowsItsPublishedSchema) {
+    script_step = fail_one_verdict;
+    batch("P t_pass\nS t_script\n", {"--run", "all", "--loop", "2", "--report", (dir / "run.json").string()});
+    const auto schema = nlohmann::json::parse(read_file(report_schema_path()));
+    const auto report = nlohmann::json::parse(read_file(dir / "run.json"));
+    EXPECT_EQ(schema_violations(schema, report), std::vector<std::string>{});
+    EXPECT_EQ(report["steps"].size(), 4u);
+    EXPECT_EQ(report["steps"][3]["pass"], 2);
+    EXPECT_EQ(report["summary"]["verdicts_failed"], 2);
+    EXPECT_FALSE(report["fault_map"]["valid"].get<bool>()); // nothing was initialised
+    // A document that breaks the schema is caught: the checker is not a rubber stamp.
+    auto broken = report;
+    broken["steps"][0]["outcome"] = "maybe";
+    broken.erase("summary");
+    EXPECT_EQ(schema_violations(schema, broken).size(), 2u);
+}
+
+TEST_F(Batch, ReportThatCannotBeWrittenIsNoPass) {
+    batch("P t_pass\n", {"--run", "P", "--report", (dir / "no-such-dir" / "r.html").string()});
+    EXPECT_EQ(exit_code, 2);
+    EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+}
+
+// File > Save Report... in the window: refused before a run, written by extension after one.
+class SaveReport : public ExecFixture {};
+
+TEST_F(SaveReport, AsksForTheFileAfterARunAndRefusesBeforeOne) {
+    start("P t_pass\nF t_fail\n");
+    ui_headless::AddPopupRule("Save Report", "ok");
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_REPORT);
+    ASSERT_FALSE(ui_headless::PopupLog().empty());
+    EXPECT_EQ(ui_headless::PopupLog().back().text, "there is no run to report yet: press RUN first");
+    check(0);
+    check(1);
+    run();
+    ui_headless::ClearPopupRules();
+    ui_headless::QueuePopupAnswer("text:" + (dir / "gui.json").string());
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_REPORT);
+    const auto report = nlohmann::json::parse(read_file(dir / "gui.json"));
+    EXPECT_EQ(report["summary"]["steps_passed"], 1);
+    EXPECT_EQ(report["summary"]["steps_failed"], 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gui.json.part"));
 }
 
 // The real program.

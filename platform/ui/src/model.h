@@ -141,6 +141,8 @@ struct Runtime {
     std::function<void()> processHook;
     bool inHook = false;
     ConsoleState console;
+    GridPicture grid;
+    bool gridVisible = false;
     std::function<void(std::string_view)> consoleSink;
     std::function<void(int, int, std::string_view)> textBoxSink;
     PopupState popups;

@@ -43,6 +43,10 @@ public:
     virtual void console_appended(std::string_view) {}
     virtual void console_reset() {}
     virtual void console_changed() {} // options, geometry, visibility
+    virtual void grid_changed() {}    // picture or visibility of the colour grid window
+    virtual int save_grid_image(const std::string&) {
+        return fail(UIE_NotInitialized, "no grid image without a window system (headless run-time)");
+    }
 
     // Writes buffered text out: always (before a popup), or only when the interval is over.
     virtual void flush_text(bool /*force*/) {}

@@ -315,6 +315,41 @@ void SetConsoleSink(std::function<void(std::string_view)> sink);
 // Where text appended to text boxes also goes (batch mode prints the results window).
 void SetTextBoxSink(std::function<void(int panel, int control, std::string_view)> sink);
 
+// ---- colour grid window ----------------------------------------------------------------------
+
+// A window of blocks, each a grid of coloured cells, with a text written on some cells and a tip
+// shown on hover over any (the fault map picture). Headless keeps the picture for tests.
+struct GridCell {
+    int row = 1, column = 1; // from 1
+    int colour = VAL_LT_GRAY;
+    std::string text; // written on the cell (may be empty)
+    std::string tip;  // shown on hover
+};
+struct GridBlock {
+    std::string title;
+    int rows = 0, columns = 0;
+    std::vector<std::string> rowLabels; // one per row, may be shorter
+    std::vector<GridCell> cells;
+};
+struct GridLegendEntry {
+    int colour = 0;
+    std::string text;
+};
+struct GridPicture {
+    std::string title;
+    std::vector<GridLegendEntry> legend;
+    std::vector<GridBlock> blocks;
+};
+// Shows the window with this picture, or replaces the picture of the open window.
+int ShowGridWindow(const GridPicture& picture);
+// Replaces the picture without showing a hidden window.
+int UpdateGridWindow(const GridPicture& picture);
+int HideGridWindow();
+int GetGridWindowVisibility(int* visible);
+const GridPicture& GetGridPicture();
+// Renders the whole picture (not only what the window shows) to a PNG; needs the Qt backend.
+int SaveGridImage(const char* pngPath);
+
 // ---- misc ----------------------------------------------------------------------------------
 
 std::string DateStr(); // "MM-DD-YYYY"

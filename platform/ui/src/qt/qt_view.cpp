@@ -2,6 +2,7 @@
 // changes go into the model first and then raise the control's event, exactly as the headless
 // operator actions do.
 #include "qt_view.h"
+#include "qt_grid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,6 +147,7 @@ QtView::~QtView() {
     for (auto& [h, qp] : panels_)
         if (qp.window && !qp.window->parentWidget()) delete qp.window;
     delete consoleWindow_;
+    delete gridWindow_;
     for (TextOut* out : outs_)
         delete out;
     delete context_;
@@ -593,6 +595,32 @@ int QtView::save_panel_image(Panel& p, const std::string& path) {
     const QPixmap image = w->grab();
     if (image.isNull() || !image.save(qs(path), "PNG"))
         return fail(UIE_FileError, "cannot write panel image " + path);
+    return ok();
+}
+
+void QtView::grid_changed() {
+    const auto& r = rt();
+    if (!gridWindow_) {
+        if (!r.gridVisible) return;
+        gridWindow_ = new GridWindow;
+    }
+    gridWindow_->setWindowTitle(QString::fromStdString(r.grid.title));
+    gridWindow_->grid->set_picture(r.grid);
+    if (r.gridVisible && !gridWindow_->isVisible()) {
+        gridWindow_->show();
+        gridWindow_->raise();
+    } else if (!r.gridVisible && gridWindow_->isVisible()) {
+        gridWindow_->hide();
+    }
+}
+
+int QtView::save_grid_image(const std::string& path) {
+    GridWidget widget;
+    widget.set_picture(rt().grid);
+    widget.ensurePolished();
+    const QPixmap image = widget.grab();
+    if (image.isNull() || !image.save(QString::fromStdString(path), "PNG"))
+        return fail(UIE_FileError, "cannot write grid image " + path);
     return ok();
 }
 

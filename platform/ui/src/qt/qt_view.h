@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../view.h"
+#include "qt_grid.h"
 
 class QAction;
 class QEventLoop;
@@ -101,6 +102,8 @@ public:
     void beep() override;
     int open_document(const std::string& path) override;
     int save_panel_image(Panel&, const std::string& path) override;
+    void grid_changed() override;
+    int save_grid_image(const std::string& path) override;
 
     // Operator side (widgets call these).
     bool syncing() const { return syncing_ > 0; }
@@ -137,6 +140,7 @@ private:
     std::vector<TextOut*> outs_;
     std::vector<QEventLoop*> loops_;
     QPointer<QWidget> consoleWindow_;
+    QPointer<GridWindow> gridWindow_;
     TextOut* console_ = nullptr;
     QTimer* flushTimer_ = nullptr;
     QElapsedTimer sinceFlush_;

@@ -1,0 +1,33 @@
+// Report files of a run: a self-contained HTML page with the fault map as SVG, the same content
+// as JSON (schema: schema/qv-rlx-report.schema.json), and JUnit XML for CI systems. Written from
+// the run record and the fault map the relay tests hand over.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "exec/fault_map.h"
+#include "exec/run_record.h"
+
+enum class ReportFormat { Html, Json, Junit, Unknown };
+// By the file's extension: .html/.htm, .json, .xml (any case).
+ReportFormat report_format_of(std::string_view path);
+
+std::string fault_map_svg(const FaultMapData& map);
+std::string report_html(const RunRecord& run, const FaultMapData& map);
+std::string report_json(const RunRecord& run, const FaultMapData& map);
+std::string report_junit(const RunRecord& run, const FaultMapData& map);
+
+// Writes the report of the last run to `path` in the format its extension names, through a
+// temporary file and a rename. "" or the reason it could not be written.
+std::string write_report_file(const std::string& path);
+
+// Helpers the writers share.
+std::string xml_escape(std::string_view text);
+// "Rcontact1: 1.20 Ohm" -> name, value, unit; false for a line of another form.
+bool split_limit_line(const std::string& line, std::string* name, double* value, std::string* unit);
+// "DC1 K35" for a relay of the fault map, as the fault summary names it.
+std::string relay_label(const FaultMapData& map, const RelayEntry& r);
+
+// GUI: "File > Save Report..." asks for the file and writes it.
+void IVPMENU_SaveReport(int menuBar, int menuItem, void* callbackData, int panel);

@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "exec/report.h"
+#include "exec/step_registry.h"
+#include "ui/ui.h"
+
+ReportFormat report_format_of(std::string_view path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return ReportFormat::Unknown;
+    std::string ext(path.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == "html" || ext == "htm") return ReportFormat::Html;
+    if (ext == "json") return ReportFormat::Json;
+    if (ext == "xml") return ReportFormat::Junit;
+    return ReportFormat::Unknown;
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            // Control characters (colour escapes, stray bytes of a reply) are not allowed in XML.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r')
+                out += "?";
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool split_limit_line(const std::string& line, std::string* name, double* value, std::string* unit) {
+    const auto colon = line.find(": ");
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string rest = line.substr(colon + 2);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str() || errno == ERANGE) return false;
+    *name = line.substr(0, colon);
+    *value = v;
+    std::string u(end);
+    u.erase(0, u.find_first_not_of(' '));
+    *unit = u;
+    return true;
+}
+
+std::string relay_label(const FaultMapData& map, const RelayEntry& r) {
+    const std::string bank = r.kind == "isolation" ? "DC" : map.bank_word;
+    return bank.empty() ? r.name : fmt::format("{}{} {}", bank, r.bank, r.name);
+}
+
+std::string write_report_file(const std::string& path) {
+    const ReportFormat format = report_format_of(path);
+    if (format == ReportFormat::Unknown)
+        return fmt::format("the report file \"{}\" must end in .html, .json or .xml", path);
+    if (!LastRunRecord.started) return "there is no run to report yet";
+    const FaultMapData map = collect_fault_map();
+    const std::string text = format == ReportFormat::Html   ? report_html(LastRunRecord, map)
+                             : format == ReportFormat::Json ? report_json(LastRunRecord, map)
+                                                            : report_junit(LastRunRecord, map);
+    // Written beside the target and renamed, so a reader never sees half a report.
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fmt::format("the report file \"{}\" cannot be written: {}", path, std::strerror(errno));
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            const int err = errno;
+            out.close();
+            std::remove(temp.c_str());
+            return fmt::format("the report file \"{}\" cannot be written: {}", path, std::strerror(err));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::remove(temp.c_str());
+        return fmt::format("the report file \"{}\" cannot be written: {}", path, ec.message());
+    }
+    return "";
+}
+
+void IVPMENU_SaveReport(int, int, void*, int) {
+    if (!LastRunRecord.started) {
+        MessagePopup("Save Report", "there is no run to report yet: press RUN first");
+        return;
+    }
+    std::string path;
+    const int status = FileSelectPopup("", "report.html", "*.html", "Save Report", VAL_SAVE_BUTTON, &path);
+    if (status <= 0 || path.empty()) return;
+    if (report_format_of(path) == ReportFormat::Unknown) path += ".html";
+    const std::string error = write_report_file(path);
+    if (!error.empty()) MessagePopup("Save Report", error.c_str());
+}
+REGISTER_MENU_CALLBACK(IVPMENU_SaveReport);

@@ -1,0 +1,130 @@
+#include "exec/run_record.h"
+
+#include <sstream>
+
+#include "exec/log_file.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_ui.h"
+#include "ui/ui.h"
+
+RunRecord LastRunRecord;
+VerdictRecord LastVerdict;
+
+namespace {
+
+std::string panel_text(int control) {
+    std::string text;
+    if (UI_Handle > 0) GetCtrlVal(UI_Handle, control, &text);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+const char* step_outcome_name(StepOutcome outcome) {
+    switch (outcome) {
+    case StepOutcome::Passed:
+        return "passed";
+    case StepOutcome::Failed:
+        return "failed";
+    case StepOutcome::Errored:
+        return "errored";
+    case StepOutcome::NotRun:
+        break;
+    }
+    return "not run";
+}
+
+void run_record_begin() {
+    RunRecord r;
+    r.started = true;
+    r.release = panel_text(IVPUI_RELEASE);
+    r.date = DateStr();
+    r.start = TimeStr();
+    r.virtual_bench = virtual_bench_active();
+    r.dmm = panel_text(IVPUI_SEL_DMM);
+    r.dmm_resource = panel_text(IVPUI_RSC_DMM);
+    r.module = panel_text(IVPUI_SEL_KORA);
+    r.module_resource = panel_text(IVPUI_RSC_KORA);
+    r.limits = lines_of(parameter_settings_summary());
+    LastRunRecord = std::move(r);
+    LastVerdict = {};
+}
+
+void run_record_step_begin(const std::string& name, const std::string& function, int pass) {
+    StepRecord s;
+    s.name = name;
+    s.function = function;
+    s.pass = pass;
+    s.seconds = Timer();
+    LastRunRecord.steps.push_back(std::move(s));
+    LastRunRecord.passes = pass;
+}
+
+void run_record_step_end(int result) {
+    if (LastRunRecord.steps.empty()) return;
+    StepRecord& s = LastRunRecord.steps.back();
+    s.result = result;
+    s.outcome = result == 1 ? StepOutcome::Passed : result == 2 ? StepOutcome::Errored : StepOutcome::Failed;
+    s.seconds = Timer() - s.seconds;
+}
+
+void run_record_not_run(const std::string& name, const std::string& function, int pass) {
+    StepRecord s;
+    s.name = name;
+    s.function = function;
+    s.pass = pass;
+    LastRunRecord.steps.push_back(std::move(s));
+}
+
+void run_record_end(bool stopped, double elapsed) {
+    LastRunRecord.stopped = stopped;
+    LastRunRecord.elapsed = elapsed;
+    LastRunRecord.finish = TimeStr();
+    // The limits in force at the end: a step may have chosen the other limit set (selectAorB).
+    LastRunRecord.limits = lines_of(parameter_settings_summary());
+}
+
+void run_record_verdict(short mode, double measured, double low, double high, bool passed,
+                        const std::string& description, const std::string& limits) {
+    LastVerdict = {true, mode, measured, low, high, passed, description};
+    if (!isRunning) return;
+    ++(passed ? LastRunRecord.verdicts_passed : LastRunRecord.verdicts_failed);
+    if (passed || LastRunRecord.steps.empty()) return;
+    auto& faults = LastRunRecord.steps.back().faults;
+    // A scan over a broken module could fail thousands of times; the report keeps the first.
+    constexpr std::size_t kMaxFaultLines = 200;
+    if (faults.size() < kMaxFaultLines) {
+        faults.push_back(description + "\n********** FAIL **********\n" + limits);
+    } else if (faults.size() == kMaxFaultLines) {
+        faults.push_back("(further failures of this step are in the log)");
+    }
+}
+
+StepCounts count_steps(const RunRecord& run) {
+    StepCounts c;
+    for (const auto& s : run.steps) {
+        switch (s.outcome) {
+        case StepOutcome::Passed:
+            ++c.passed;
+            break;
+        case StepOutcome::Failed:
+            ++c.failed;
+            break;
+        case StepOutcome::Errored:
+            ++c.errored;
+            break;
+        case StepOutcome::NotRun:
+            ++c.not_run;
+            break;
+        }
+    }
+    return c;
+}
