@@ -76,9 +76,11 @@ std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines) 
         too_long = false;
     };
     char buf[4096];
-    while (in && lines.size() <= maxLines) {
+    std::size_t total = 0;
+    while (in && lines.size() <= maxLines && total < kTestListBytesMax) {
         in.read(buf, sizeof buf);
         const auto got = in.gcount();
+        total += static_cast<std::size_t>(got);
         for (std::streamsize i = 0; i < got; ++i) {
             const char c = buf[i];
             if (c == '\n')

@@ -86,7 +86,10 @@ using namespace tvx;
 extern "C" TOLVEX_API int DMMLoadCalFile(int nDmm, const char* calFilePath) {
     if (int g = dmmGuard(nDmm); g != kOk) return g;
     if (int r = loadCalRecord(nDmm, tolcore::mapCalPath(calFilePath)); r != kOk) return r;
-    return selfCalibrate(nDmm, 2);
+    // The record is loaded; a failed fast-aperture calibration (123) does not undo that, as in
+    // DMMInit. A link failure does: the card no longer answers.
+    const int cal = selfCalibrate(nDmm, 2);
+    return cal < 0 ? cal : kOk;
 }
 
 extern "C" TOLVEX_API int DMMGetCalDate(int nDmm, char* text) {

@@ -1,6 +1,7 @@
 #include "dmm_record.h"
 
 #include "core/card.h"
+#include "core/config.h"
 #include "core/mcu.h"
 #include "core/session.h"
 #include "dmm_steps.h"
@@ -28,6 +29,12 @@ int sessionGuard(int nDmm, int minType) {
 }
 
 [[maybe_unused]] const bool guardInstalled = (tolcore::installSessionGuard(sessionGuard), true);
+
+// The selections and readings take each slot's constants from the table its record was loaded into.
+tolcore::DmmCalTable* slotCalTable(int nDmm) {
+    return nDmm >= 0 && nDmm < MAX_DMMS ? &calTables[static_cast<std::size_t>(nDmm)] : nullptr;
+}
+[[maybe_unused]] const bool tablesInstalled = (tolcore::installCalTableLookup(slotCalTable), true);
 
 void shutdownAll() {
     for (int n = 0; n < MAX_DMMS; ++n)

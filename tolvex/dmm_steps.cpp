@@ -1,6 +1,7 @@
 #include "dmm_steps.h"
 
 #include "core/config.h"
+#include "core/mcu.h"
 #include "core/reading.h"
 #include "dmm_record.h"
 
@@ -12,8 +13,10 @@ namespace {
 
 MeasurementSteps steps;
 
-// The start-up self-test reads the internal input of setting 55.
-constexpr int kSelfTestCode = 55;
+// The start-up self-test reads the internal input the input selector's setting 55 ('7') routes
+// to the A/D, on the range in use; function-range 55 would be an RTD range on the 4-wire input,
+// which is over range with open terminals and not there below the TVX880.
+constexpr char kSelfTestInput = 55;
 constexpr int kIdleCode = 3; // function 0 (DC volts), range 3
 
 // Type K thermocouple EMF in microvolts over the cold-junction range, coefficients of T^0..T^5.
@@ -29,7 +32,17 @@ double polynomial(const std::array<double, 6>& c, double t) {
 } // namespace
 
 void installMeasurementSteps(const MeasurementSteps& s) {
-    steps = s;
+    // Each installer brings its own steps; the ones it leaves out stay as they are.
+    auto take = [](auto& mine, auto theirs) {
+        if (theirs) mine = theirs;
+    };
+    take(steps.reapplyFuncRange, s.reapplyFuncRange);
+    take(steps.idleRange, s.idleRange);
+    take(steps.selfCal, s.selfCal);
+    take(steps.selectAperture, s.selectAperture);
+    take(steps.selfTest, s.selfTest);
+    take(steps.trimDacOff, s.trimDacOff);
+    take(steps.coldJunction, s.coldJunction);
 }
 
 void reapplyFuncRange(int nDmm) {
@@ -49,21 +62,28 @@ int setInitAperture(int nDmm, int code) {
 
 bool selfTestReading(int nDmm, double* value) {
     if (steps.selfTest) return steps.selfTest(nDmm, value) == 0;
-    const int previous = tolcore::measureState(nDmm).funcRange;
-    tolcore::selectFuncRange(nDmm, kSelfTestCode);
+    tolcore::mcuSetInput(nDmm, kSelfTestInput);
     double v = 0.0;
     const int r = tolcore::takeReading(nDmm, v);
-    tolcore::selectFuncRange(nDmm, previous);
+    // Selecting the range again restores its input and everything that came with it.
+    tolcore::selectFuncRange(nDmm, tolcore::measureState(nDmm).funcRange);
     if (r != 0) return false;
     *value = v;
     return true;
 }
 
 void restoreIdleRange(int nDmm) {
-    if (steps.idleRange)
+    if (steps.idleRange) {
         steps.idleRange(nDmm);
-    else
-        tolcore::selectFuncRange(nDmm, kIdleCode);
+        return;
+    }
+    // As DMMSetFunction(0) and DMMSetRange(3) would: the next session starts without a relative
+    // reference or autorange left from this one.
+    tolcore::MeasureState& s = tolcore::measureState(nDmm);
+    s.relative = 0;
+    s.reference = s.rangeReference = 0.0;
+    s.autoRange = 0;
+    tolcore::selectFuncRange(nDmm, kIdleCode);
 }
 
 void trimDacOff(int nDmm) {

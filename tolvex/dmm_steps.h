@@ -14,18 +14,17 @@ int setInitAperture(int nDmm, int code);
 // The start-up self-test: one reading on the internal input, the previous range restored.
 // True with the reading in *value when it was taken.
 bool selfTestReading(int nDmm, double* value);
-// Function 0, range 3: the range a slot rests in.
+// Function 0, range 3: the range a slot rests in; relative mode and autorange off.
 void restoreIdleRange(int nDmm);
 // Switches the trim DAC off.
 void trimDacOff(int nDmm);
 // Recomputes the cold-junction EMF of the slot's thermocouple type from its cjTemp.
 void recomputeColdJunction(int nDmm);
 
-// The selection and reading code installs its own versions of these steps when the library loads
-// (they also reset relative mode and autorange at shutdown); without them the steps call the
-// selections directly. The trim DAC and the thermocouple tables come with the temperature and
-// source functions, which install them here; without them the trim DAC is left alone and only
-// the type K cold-junction EMF is computed.
+// Code that brings its own versions of these steps installs them here (the members it sets; the
+// others stay); without them the steps call the selections directly. The trim DAC and the
+// thermocouple tables come with the temperature and source functions, which install them here;
+// without them the trim DAC is left alone and only the type K cold-junction EMF is computed.
 struct MeasurementSteps {
     int (*reapplyFuncRange)(int nDmm) = nullptr;
     int (*idleRange)(int nDmm) = nullptr;

@@ -58,6 +58,8 @@ tolcore::Family makeFamily() {
     f.codes.paramError = kParamError;
     f.codes.notAvailable = kNotAvailable;
     f.codes.settingRefused = kSettingRefused;
+    f.silentPingIsMcuFail = true;
+    f.reportsRefusedSettings = true;
     return f;
 }
 

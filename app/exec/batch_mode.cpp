@@ -82,7 +82,7 @@ bool prepare_run(const CommandLine& cmd, std::string* error) {
     set_check(IVPUI_STOPONFAIL, cmd.stop_on_fail);
     set_check(IVPUI_STOPONERROR, cmd.stop_on_error);
     if (!cmd.log.empty()) {
-        if (!set_log_file_name(cmd.log)) {
+        if (!set_log_file_name(with_log_extension(cmd.log))) {
             *error = "the log file path is too long (at most 259 characters)";
             return false;
         }
@@ -335,7 +335,9 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
     }
     std::string error;
     int exit_code = BATCH_ERROR;
-    if (!prepare_run(cmd, &error)) {
+    if (!startup_faults().empty()) {
+        // Already told on standard error: nothing runs on a chassis that could not be set up.
+    } else if (!prepare_run(cmd, &error)) {
         std::fprintf(stderr, "qv-rlx: %s\n", error.c_str());
     } else if (cmd.run.empty()) {
         std::fprintf(stderr, "qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");

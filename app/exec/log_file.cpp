@@ -10,6 +10,7 @@
 
 #include "exec/param_setup.h"
 #include "exec/ruv_eng.h"
+#include "exec/ruv_format.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "ui/ui.h"
@@ -80,22 +81,25 @@ void log_pass_header() {
 std::string parameter_settings_summary() {
     const int i = limit_index();
     std::string t;
-    t += fmt::format("Rcontact1: {:.2f} Ohm\n", RCONTACT1[i]);
-    t += fmt::format("Rcontact2: {:.2f} Ohm\n", RCONTACT2[i]);
-    t += fmt::format("Rcontact4: {:.2f} Ohm\n", RCONTACT4[i]);
-    t += fmt::format("Rcontact8: {:.2f} Ohm\n", RCONTACT8[i]);
-    t += fmt::format("Min Risolation: {:.2f} Ohm\n", MIN_RISOL[i]);
-    t += fmt::format("Max Risolation: {:.2f} Ohm\n", MAX_RISOL[i]);
-    t += fmt::format("Min Risolation Dual Bus: {:.2f} Ohm\n", MIN_YB_RISOL);
-    t += fmt::format("Max Risolation Dual Bus: {:.2f} Ohm\n", MAX_YB_RISOL);
+    auto line = [&t](const std::string& name, double ohms) {
+        t += name + ": " + format_fixed(ohms, 2) + " Ohm\n";
+    };
+    line("Rcontact1", RCONTACT1[i]);
+    line("Rcontact2", RCONTACT2[i]);
+    line("Rcontact4", RCONTACT4[i]);
+    line("Rcontact8", RCONTACT8[i]);
+    line("Min Risolation", MIN_RISOL[i]);
+    line("Max Risolation", MAX_RISOL[i]);
+    line("Min Risolation Dual Bus", MIN_YB_RISOL);
+    line("Max Risolation Dual Bus", MAX_YB_RISOL);
     for (int bank = 1; bank <= 4; ++bank) {
-        t += fmt::format("Min Risolation Mux Bank{}: {:.2f} Ohm\n", bank, MIN_RMUX[bank]);
-        t += fmt::format("Max Risolation Mux Bank{}: {:.2f} Ohm\n", bank, MAX_RMUX[bank]);
+        line(fmt::format("Min Risolation Mux Bank{}", bank), MIN_RMUX[bank]);
+        line(fmt::format("Max Risolation Mux Bank{}", bank), MAX_RMUX[bank]);
     }
-    t += fmt::format("Min Risolation Uncommitted: {:.2f} Ohm\n", MIN_RUNCOM[i]);
-    t += fmt::format("Max Risolation Uncommitted: {:.2f} Ohm\n", MAX_RUNCOM[i]);
-    t += fmt::format("Tributary Daisy Chain Module Tolerance: {:.1f}{}\n", 5.0, "%");
-    t += fmt::format("Tributary Daisy Chain Module Offset: {:.2f} Ohm\n", TribR_offset);
+    line("Min Risolation Uncommitted", MIN_RUNCOM[i]);
+    line("Max Risolation Uncommitted", MAX_RUNCOM[i]);
+    t += fmt::format("Tributary Daisy Chain Module Tolerance: {}{}\n", format_fixed(5.0, 1), "%");
+    line("Tributary Daisy Chain Module Offset", TribR_offset);
     t += fmt::format("DMM wait: {} ms\n", DMMWAIT);
     return t;
 }
@@ -122,6 +126,13 @@ void log_close_run() {
     }
     if (std::fclose(Log_FileID) != 0 && !write_failed) report_write_failure(errno ? errno : EIO);
     Log_FileID = nullptr;
+}
+
+std::string with_log_extension(std::string path) {
+    // The summary file is named after the log file with "sum" for "log"; without the extension
+    // it would be a mangled name, or the log file itself.
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".log") != 0) path += ".log";
+    return path;
 }
 
 bool set_log_file_name(std::string_view path) {
@@ -152,10 +163,8 @@ void IVPMENU_GetLogFileName(int, int, void*, int) {
     const int status = FileSelectPopup("", "*.log", "*.log", "Log File Name", VAL_SAVE_BUTTON, &chosen);
     if (status <= 0 || chosen.empty()) {
         chosen = remembered;
-    } else if (chosen.size() < 4 || chosen.compare(chosen.size() - 4, 4, ".log") != 0) {
-        // The summary file is named after the log file with "sum" for "log"; without the
-        // extension it would be a mangled name, or the log file itself.
-        chosen += ".log";
+    } else {
+        chosen = with_log_extension(chosen);
     }
     if (!set_log_file_name(chosen)) {
         MessagePopup("Data Logging", "the path of the log file is too long (at most 259 characters)");

@@ -25,6 +25,8 @@ void log_close_run();
 // limit set in use.
 std::string parameter_settings_summary();
 
+// The log file name the operator meant: `path`, with ".log" added when it does not end in it.
+std::string with_log_extension(std::string path);
 // Sets Log_File and shows it with the summary file name derived from it. false when the path
 // does not fit (Log_File keeps its value).
 bool set_log_file_name(std::string_view path);

@@ -5,6 +5,7 @@
 #include "exec/app_paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -151,7 +152,21 @@ StartupHookRegistration::StartupHookRegistration(int order, const char* name, vo
 FinishHookRegistration::FinishHookRegistration(const char* name, void (*fn)()) {
     finish_hooks().push_back({name, fn});
 }
+namespace {
+std::vector<std::string> faults_at_startup;
+} // namespace
+
+void report_startup_fault(const std::string& text) {
+    faults_at_startup.push_back(text);
+    ReturnMessage(text + "\n");
+    std::fprintf(stderr, "qv-rlx: %s\n", text.c_str());
+}
+const std::vector<std::string>& startup_faults() {
+    return faults_at_startup;
+}
+
 void run_startup_hooks() {
+    faults_at_startup.clear();
     for (const auto& [order, hook] : startup_hooks())
         hook.fn();
 }

@@ -105,6 +105,12 @@ struct FinishHookRegistration {
 void run_startup_hooks();
 void run_finish_hooks();
 
+// A fault a start-up hook found that leaves the program without its hardware (the switch driver
+// or the virtual bench refused): written to the results window and to standard error, and kept
+// until the next start-up; batch mode ends with 2 when there is one.
+void report_startup_fault(const std::string& text);
+const std::vector<std::string>& startup_faults();
+
 // ---- life cycle ------------------------------------------------------------------------------
 
 struct RuvLaunch {

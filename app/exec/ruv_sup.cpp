@@ -8,6 +8,7 @@
 #include "exec/log_file.h"
 #include "exec/run_record.h"
 #include "exec/ruv_eng.h"
+#include "exec/ruv_format.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "ui/ui.h"
@@ -46,24 +47,26 @@ bool judge(short mode, double measured, double lo, double hi) {
 }
 
 std::string limits_text(short mode, double measured, double lo, double hi) {
+    auto p2 = [](double v) { return format_fixed(v, 2); };
+    auto p3 = [](double v) { return format_fixed(v, 3); };
     switch (mode) {
     case mode_gt:
         if (lo == 1e35) {
             return measured >= 1000
                        ? fmt::format("(GT)LoLimit: {:.2e} Ohm\nMeas: {:.2e} Ohm\n", lo, measured)
-                       : fmt::format("(GT)LoLimit: {:.2e} Ohm\nMeas: {:.2f} Ohm\n", lo, measured);
+                       : fmt::format("(GT)LoLimit: {:.2e} Ohm\nMeas: {} Ohm\n", lo, p2(measured));
         }
-        return fmt::format("(GT)LoLimit: {:.2f} Ohm\nMeas: {:.2f} Ohm\n", lo, measured);
+        return fmt::format("(GT)LoLimit: {} Ohm\nMeas: {} Ohm\n", p2(lo), p2(measured));
     case mode_ir:
         if (isRcard)
-            return fmt::format("LoLimit:{:.3f}  HiLimit:{:.3f}  Meas:{:.3f} Ohm\n", lo, hi, measured);
-        return fmt::format("(IR)LoLimit: {:.2f} Ohm\n     HiLimit: {:.2f} Ohm\nMeas: {:.2f} Ohm\n", lo, hi,
-                           measured);
+            return fmt::format("LoLimit:{}  HiLimit:{}  Meas:{} Ohm\n", p3(lo), p3(hi), p3(measured));
+        return fmt::format("(IR)LoLimit: {} Ohm\n     HiLimit: {} Ohm\nMeas: {} Ohm\n", p2(lo), p2(hi),
+                           p2(measured));
     case mode_lt:
-        if (isRcard) return fmt::format("HiLimit:{:.3f}  Meas:{:.3f} Ohm\n", hi, measured);
-        return fmt::format("(LT)HiLimit: {:.2f} Ohm\nMeas: {:.2f} Ohm\n", hi, measured);
+        if (isRcard) return fmt::format("HiLimit:{}  Meas:{} Ohm\n", p3(hi), p3(measured));
+        return fmt::format("(LT)HiLimit: {} Ohm\nMeas: {} Ohm\n", p2(hi), p2(measured));
     default:
-        return fmt::format("(unknown verdict mode {})\nMeas: {:.2f} Ohm\n", mode, measured);
+        return fmt::format("(unknown verdict mode {})\nMeas: {} Ohm\n", mode, p2(measured));
     }
 }
 
@@ -102,8 +105,8 @@ int ReturnSwitchResult(short mode, double measured, double loLimit, double hiLim
     int short_mode = panel_check(IVPUI_DISABLE_PASS_RESULTS);
     if (REPEAT_ACTIVE) {
         short_mode = 0;
-        ReturnMessage(fmt::format("\n----- REPEATED MEASUREMENT -----\n({:.2f} s since last pause)\n",
-                                  Timer() - RepeatTime));
+        ReturnMessage(fmt::format("\n----- REPEATED MEASUREMENT -----\n({} s since last pause)\n",
+                                  format_fixed(Timer() - RepeatTime, 2)));
         RepeatTime = 0;
     }
     RepeatTime = Timer();

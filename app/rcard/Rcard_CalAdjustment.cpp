@@ -7,6 +7,7 @@
 
 #include "dmm/all_dmm_functions.h"
 #include "exec/ruv_eng.h"
+#include "exec/ruv_format.h"
 #include "exec/ruv_sup.h"
 #include "exec/step_registry.h"
 #include "qvclock/clock.h"
@@ -119,8 +120,9 @@ Outcome adjust_channel(const PrecisionResistor& pr, int c) {
         std::error_code ec;
         const double raw = std::filesystem::exists("forceCalData", ec) ? 1.0 : reading;
         values[i] = stored_value(pr, values, i, raw);
-        ReturnMessage(rcard_fmt("\nidx%.2i    *%.3f | #%.3f | %.3f | %.3f", i, factory[i], previous[i],
-                                reading, values[i]));
+        ReturnMessage(rcard_fmt("\nidx%.2i    *%s | #%s | %s | %s", i, format_fixed(factory[i], 3),
+                                format_fixed(previous[i], 3), format_fixed(reading, 3),
+                                format_fixed(values[i], 3)));
         if (rcard_stopped()) {
             ReturnMessage("\n...NO data stored in User Store\n");
             return Outcome::Stopped;

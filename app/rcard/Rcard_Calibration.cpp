@@ -5,6 +5,7 @@
 #include "dmm/all_dmm_functions.h"
 #include "dmm/measure_resistor.h"
 #include "exec/ruv_eng.h"
+#include "exec/ruv_format.h"
 #include "exec/ruv_sup.h"
 #include "exec/step_registry.h"
 #include "qvclock/clock.h"
@@ -58,8 +59,8 @@ int check_point(const PrecisionResistor& pr, const Accuracy& accuracy, int c, in
     qvsw_status = status;
     if (status == QVSW_ERR_RES_VALUE) {
         const std::string text =
-            rcard_fmt("\nch%i Rvalue%i set %.3f \n********** FAIL **********\n%s\n\n%s", c, p, value,
-                      rcard_driver_message(status), "Would you like to stop?");
+            rcard_fmt("\nch%i Rvalue%i set %s \n********** FAIL **********\n%s\n\n%s", c, p,
+                      format_fixed(value, 3), rcard_driver_message(status), "Would you like to stop?");
         ReturnMessage(text);
         if (PauseOnFail && !IGNORE_PAUSE_ON_FAIL && ConfirmPopup("Set Resistance", text.c_str()) == 1)
             SDR = 1;
@@ -78,7 +79,8 @@ int check_point(const PrecisionResistor& pr, const Accuracy& accuracy, int c, in
 
     const double tolerance = value * accuracy.percent / 100.0 + accuracy.ohm;
     const std::string text = p == 0 ? rcard_fmt("\nch%i Short", c)
-                                    : rcard_fmt("\nch%i Rvalue%i set %.3f - get %.3f", c, p, value, actual);
+                                    : rcard_fmt("\nch%i Rvalue%i set %s - get %s", c, p,
+                                                format_fixed(value, 3), format_fixed(actual, 3));
     short verdict = 0;
     for (;;) {
         const double reading = corrected_reading(actual);

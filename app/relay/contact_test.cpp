@@ -55,6 +55,7 @@ int first_column(const Pair& p) {
             qvsw_status = qvsw_setChannelState(qvsw_handle, 3, ch, 1);
 
     std::array<int, 18> rowMark{};
+    rowMark.fill(-1); // untested: the partner of the last row in single-column mode is row 1
     for (int Y = p.y0; Y <= MAX_Y && Y <= 16; ++Y) {
         if (Y == p.y0) ReturnMessage("check crosspoints for DMM connections (tests #1..#4)\n");
         crosspoint(Y, X + p.off, 1);
@@ -131,7 +132,10 @@ int first_column(const Pair& p) {
     else if (ok[2] && ok[3])
         connect(p.y1, p.y0);
 
-    if ((rowMark[p.y0] != RES_PASS || !connected) && !relay_simulated_dmm()) {
+    // Either route runs through a DMM-column contact of each row: a bad one on the partner row
+    // would fail every relay of the pair, so it ends the test as a bad one on Y0 does.
+    const bool badRow = rowMark[p.y0] != RES_PASS || rowMark[p.y1] == RES_FAIL;
+    if ((badRow || !connected) && !relay_simulated_dmm()) {
         const std::string text =
             p.bank
                 ? relay_fmt(

@@ -33,7 +33,12 @@ int close_instruments() {
     }
     if (dmm_initialized) {
         ReturnMessage("\nclose DMM...");
-        result = close_DMM(nDmm);
+        const int status = close_DMM(nDmm);
+        // close_DMM speaks each kind's own language: the simulated DMM's 0 means closed, and the
+        // hand held DMM has nothing to close (2). The step reports what really happened.
+        const bool closed = status == 1 || (selectedDMM == DMM_KIND_SIMULATE && status == 0) ||
+                            selectedDMM == DMM_KIND_HANDHELD;
+        result = closed ? 1 : 2;
         dmm_initialized = 0;
         ReturnMessage(" done\n");
     }

@@ -1,5 +1,6 @@
 #include "switch/find_modules.h"
 
+#include <array>
 #include <cstring>
 
 #include "exec/ruv_eng.h"
@@ -135,9 +136,10 @@ bool identification_matches(const std::string& cardId, const std::string& select
 }
 
 int lookup_module(const char* selectedModel, int from) {
+    // A miss must not leave the previous module's kind behind.
+    isKORA = isMUX = isMATRIX = isTRIBUTARY = is992 = isRcard = isDUAL = 0;
     int entry = find_module_entry(selectedModel, from);
     if (entry == 0) return 0;
-    isKORA = isMUX = isMATRIX = isTRIBUTARY = is992 = isRcard = isDUAL = 0;
     const ModuleEntry& e = RLXmodules[entry];
     isKORA = std::strstr(e.description, "KORA") != nullptr;
     isMATRIX = std::strstr(e.kind, "Mtrx") != nullptr;
@@ -156,6 +158,13 @@ int check_module_channels(const char* selectedModel, int entry) {
 
 unsigned int Find_QVSW_Modules() {
     UIpopup("detecting PXI modules...", 1);
+    // A chassis the driver refuses (a bench file naming an unknown model) has no modules; say why.
+    int count = 0;
+    if (int status = qvsw_findResources(&count); status != 0) {
+        std::array<char, QVSW_MESSAGE_LEN> text{};
+        qvsw_error_message(0, status, text.data());
+        report_startup_fault(text.data());
+    }
     std::vector<std::string> skipped;
     std::vector<FoundModule> found = discover_qvsw_modules(&skipped);
     for (const auto& line : skipped)

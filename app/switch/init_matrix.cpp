@@ -5,6 +5,7 @@
 
 #include <fmt/printf.h>
 
+#include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "qvsw/qvsw.h"
@@ -366,11 +367,14 @@ int read_module_sizes(int handle, std::string* subunitText, std::string* koraLin
     if (qvsw_getSubAttribute(handle, 1, 1, QVSW_ATTR_DAUGHTER_CARDS, &dcCount) != 0) dcCount = 0;
     if (dcCount <= 0) dcCount = 1;
     MAX_DC = dcCount;
+    if (UI_Handle > 0) SetCtrlVal(UI_Handle, IVPUI_SEL_DC, dcCount);
     int inputs = 0;
     note(qvsw_getSubCounts(handle, &inputs, &MAX_SUB));
     isMUX = 0;
+    int rows = 0, columns = 0; // of the last sub-unit
     for (int s = 1; s <= MAX_SUB; ++s) {
-        int type = 0, rows = 0, columns = 0;
+        int type = 0;
+        rows = columns = 0;
         note(qvsw_getSubInfo(handle, s, 1, &type, &rows, &columns));
         if ((type == QVSW_TYPE_MUX || type == QVSW_TYPE_MUX_MULTI) && !isRcard) MAX_DC = MAX_SUB, isMUX = 1;
         MAX_Y = rows;
@@ -382,14 +386,21 @@ int read_module_sizes(int handle, std::string* subunitText, std::string* koraLin
         RLXmodules[usedRLXmodule >= 0 && usedRLXmodule <= RLX_LAST_MODULE ? usedRLXmodule : 0];
     isDUAL = is992 = 0;
     if (isKORA) {
-        int type = 0, rows = 0, columns = 0;
-        note(qvsw_getSubInfo(handle, 1, 1, &type, &rows, &columns));
+        // The bus models take their sizes from the daughter-card matrix, sub-unit 1 (their later
+        // sub-units are the bus switches); the others keep those of the last sub-unit.
+        const bool dual = std::strcmp(entry.kind, "KORA -M") == 0;
+        const bool km992 = !dual && std::strstr(entry.code, "KM-992") != nullptr;
+        if (dual || km992) {
+            int type = 0;
+            rows = columns = 0;
+            note(qvsw_getSubInfo(handle, 1, 1, &type, &rows, &columns));
+        }
         const char* form = "KORA configuration: %ix%i   %i DCs %ix%i each\n";
-        if (std::strcmp(entry.kind, "KORA -M") == 0) {
+        if (dual) {
             isDUAL = 1;
             MAX_Y = rows, MAX_X = 46, MAX_DC = columns / 46;
             form = "KORA DUAL BUS configuration: %ix%i   %i DCs %ix%i each\n";
-        } else if (std::strstr(entry.code, "KM-992") != nullptr) {
+        } else if (km992) {
             is992 = 1;
             MAX_Y = rows, MAX_X = 55, MAX_DC = columns / 55;
             form = "KORA KM-992 configuration: %ix%i   %i DCs %ix%i each\n";

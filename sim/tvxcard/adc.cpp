@@ -83,6 +83,8 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
     double offset = 0.0; // rangeOffset the driver subtracts
     if (route.input == '2') {
         x = 0.0;
+    } else if (route.input == '7' && route.zConfig == 0) {
+        x = unlinearize(selfTest_, cal_);
     } else if (route.sourceOn && route.input == '1') {
         x = unlinearize(sourceVolts_, cal_);
         scale = 2.5 * cal_.vdcGain[1];

@@ -60,6 +60,9 @@ public:
     const AdcCalibration& calibration() const { return cal_; }
     // Volts the internal source shows on the 2.4 V path.
     void setSourceVolts(double v) { sourceVolts_ = v; }
+    // What the internal self-test input (selector '7') shows, on the 2.4 full scale of whatever
+    // range is selected; near 0 on a sound card.
+    void setSelfTestInput(double fullScale) { selfTest_ = fullScale; }
     // Temperature of the card's internal sensor, degrees C.
     void setChipTemperature(double t) { chipTemperature_ = t; }
     // A slow-format answer for a voltage on the 2.4 V path (sense terminals, test voltage), or with
@@ -99,6 +102,7 @@ private:
     std::int32_t fastZero_ = 0;
     double fastGain_ = 1.0;
     double sourceVolts_ = -0.5;
+    double selfTest_ = 0.0;
     double chipTemperature_ = 35.0;
     AdcCalibration cal_;
     AdcFault fault_ = AdcFault::None;

@@ -133,13 +133,34 @@ TEST_F(InstrumentsTest, CloseWithNothingOpenClearsTheFlags) {
         << results();
 }
 
+// A shutdown that went well is a pass, whatever each DMM kind's close returns (the simulated
+// DMM says 0, the hand held one has nothing to close); a looped run with Stop on ERROR goes on.
+TEST_F(InstrumentsTest, SuccessfulShutdownPassesForEveryDmmKind) {
+    start();
+    struct Case {
+        int menuItem;
+        const char* module;
+    };
+    for (const Case c : {Case{RUV_MENU_RESOURCES_SEL_DMM_SIMULATE, "none"},
+                         Case{RUV_MENU_RESOURCES_SEL_DMM_HANDHELD, "none"},
+                         Case{RUV_MENU_RESOURCES_SEL_DMM_HANDHELD, "PXI0::10::INSTR"}}) {
+        ui_headless::PickMenuItem(UI_MenuBarHandle, c.menuItem);
+        choose_module("KM-247-2-x8", c.module);
+        ASSERT_EQ(init_instruments(), 1) << c.menuItem << " " << c.module;
+        EXPECT_EQ(close_instruments(), 1) << c.menuItem << " " << c.module;
+        EXPECT_EQ(dmm_initialized, 0);
+    }
+}
+
 TEST_F(InstrumentsTest, BenchModuleThroughTheBenchDmm) {
     start();
     ASSERT_NE(CUSTOM_DMM_MENU_ITEM, 0); // the bench DMM was found beside the program
     EXPECT_EQ(select_dmm_by_name("custom:bench"), "");
     EXPECT_EQ(std::string(DMM_resource), "bench");
     choose_module("KM-247-2-x8", "PXI0::10::INSTR");
+    SetCtrlVal(UI_Handle, IVPUI_SEL_DC, 0); // a stale count from before
     EXPECT_EQ(init_instruments(), 1);
+    EXPECT_EQ(ctrl_num(IVPUI_SEL_DC), 3) << "the cards installed on the module";
     EXPECT_NE(results().find("\nCustom DMM\n\nVIRTUAL BENCH DMM 0...done\n"), std::string::npos) << results();
     // All relays open: over range in the low range, the adapter's check resistor in the high one.
     EXPECT_DOUBLE_EQ(measure_resistor(0, 1e35), 1e99);

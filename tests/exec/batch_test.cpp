@@ -1,6 +1,7 @@
 // The command line and headless batch mode: options, exit codes, popups and output.
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 
 #include <sys/wait.h>
 
@@ -120,6 +121,23 @@ TEST_F(Batch, LoopLogAndConsoleOptionsActAsThePanelDoes) {
     EXPECT_NE(read_file(dir / "b.log").find("PARAMETER SETTINGS SUMMARY"), std::string::npos);
     EXPECT_NE(read_file(dir / "console.txt").find("fault map line\n"), std::string::npos);
     EXPECT_EQ(err.find("fault map line"), std::string::npos);
+}
+
+// --log follows the menu's rule: a name without ".log" gets it, so the summary file is a file
+// of its own and never the log itself.
+TEST_F(Batch, LogNameGetsTheLogExtensionAsInTheMenu) {
+    for (const std::string name : {"run.sum", "results"}) {
+        std::string sum;
+        script_step = [&] {
+            GetCtrlVal(UI_Handle, IVPUI_SUMFILENAME, &sum);
+            return 1;
+        };
+        batch("S t_script\n", {"--run", "S", "--log", (dir / name).string()});
+        EXPECT_EQ(exit_code, 0) << err;
+        EXPECT_NE(read_file(dir / (name + ".log")).find("PARAMETER SETTINGS SUMMARY"), std::string::npos)
+            << name;
+        EXPECT_EQ(sum, (dir / (name + ".sum")).string());
+    }
 }
 
 TEST_F(Batch, ContinuousRunsUntilInterrupted) {
@@ -294,6 +312,22 @@ TEST(Program, ScreenshotRendersTheMainWindowToPng) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
     std::filesystem::remove(png);
+}
+
+// A bench file the bench refuses names its fault in the results window and on standard error,
+// and nothing runs.
+TEST(Program, RefusedBenchIsReportedAndGivesTwo) {
+    const auto bench =
+        std::filesystem::temp_directory_path() / ("qvrlx-badbench-" + std::to_string(getpid()) + ".json");
+    std::ofstream(bench) << R"({"modules": [{"resource": "PXI0::1::INSTR", "model": "KM-999"}]})";
+    const Outcome o =
+        run_program("--headless --bench " + bench.string() + " --dmm custom:bench --module KM-999 --run all");
+    std::filesystem::remove(bench);
+    EXPECT_EQ(o.status, 2);
+    const std::string fault = "modules[0].model: unknown model \"KM-999\"";
+    EXPECT_NE(o.err.find(fault), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find(fault), std::string::npos) << o.out;
+    EXPECT_EQ(o.err.find("no discovered module matches"), std::string::npos) << o.err;
 }
 
 TEST(Program, MissingTestListIsReportedAndGivesTwo) {

@@ -1,6 +1,9 @@
 // Parameter setup: module offsets and their colours, the sums, and the limit globals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "exec/app_paths.h"
 #include "exec/param_setup.h"
 #include "exec_fixture.h"
 
@@ -99,6 +102,21 @@ TEST_F(ParamSetup, ClosingWithoutOkLeavesTheLimits) {
     RUV_PanelClose(UI_Param_Handle, EVENT_CLOSE, nullptr, 0, 0); // the close box
     EXPECT_EQ(PARAMACTIVE, 0);
     EXPECT_DOUBLE_EQ(RCONTACT1[0], 0.5);
+}
+
+// The help pages ship in the data folder beside the program: Help > Description and the
+// parameter panel's HELP button open them without a "cannot open" popup.
+TEST_F(ParamSetup, HelpPagesOpenFromTheShippedDataFolder) {
+    start("A t_pass\n");
+    DataDirectory = data_directory_for(std::filesystem::path(QVRLX_BIN).parent_path().string());
+    for (const char* page : {HELP_PAGE, PATH_RESISTANCE_PAGE})
+        EXPECT_TRUE(std::filesystem::is_regular_file(DataDirectory + page)) << DataDirectory + page;
+    ui_headless::ClearPopupLog();
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_HELP_DESCRIPTION);
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_OPTIONS_PARAMSETUP);
+    ui_headless::PressButton(UI_Param_Handle, PARAM_PNL_PARAMHELP);
+    for (const auto& popup : ui_headless::PopupLog())
+        EXPECT_EQ(popup.text.find("cannot open"), std::string::npos) << popup.title << " | " << popup.text;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "exec/ruv_format.h"
 #include "exec/ruv_sup.h"
 #include "exec_fixture.h"
 #include "qvclock/clock.h"
@@ -61,7 +62,36 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{1, nan_reading, 97, 103, 0, false,
                     "(IR)LoLimit: 97.00 Ohm\n     HiLimit: 103.00 Ohm\nMeas: nan Ohm\n"},
         VerdictCase{2, nan_reading, 0, 0.5, 0, false, "(LT)HiLimit: 0.50 Ohm\nMeas: nan Ohm\n"},
-        VerdictCase{7, 1.0, 0, 2, 0, false, "(unknown verdict mode 7)\nMeas: 1.00 Ohm\n"}));
+        VerdictCase{7, 1.0, 0, 2, 0, false, "(unknown verdict mode 7)\nMeas: 1.00 Ohm\n"},
+        // An open path reads over range: the fixed-point format turns to scientific notation.
+        VerdictCase{2, 1e99, 0, 0.5, 0, false, "(LT)HiLimit: 0.50 Ohm\nMeas: 1.00e+99 Ohm\n"},
+        VerdictCase{1, 1e99, 97, 103, 0, false,
+                    "(IR)LoLimit: 97.00 Ohm\n     HiLimit: 103.00 Ohm\nMeas: 1.00e+99 Ohm\n"},
+        VerdictCase{0, 1e99, 62, 0, 0, true, "(GT)LoLimit: 62.00 Ohm\nMeas: 1.00e+99 Ohm\n"},
+        VerdictCase{2, 9.9e37, 0, 0.5, 1, false, "HiLimit:0.500  Meas:9.900e+37 Ohm\n"}));
+
+struct FixedCase {
+    double value;
+    int decimals;
+    const char* text;
+};
+
+TEST(FixedPointFormat, FollowsTheRunTimeRule) {
+    const FixedCase cases[] = {
+        {1e99, 2, "1.00e+99"},
+        {1e35, 2, "1.00e+35"},
+        {9.9e37, 2, "9.90e+37"},
+        {-1e20, 1, "-1.0e+20"},
+        {999999999999999.0, 2, "999999999999999.00"},
+        {10.456, 2, "10.46"},
+        {0.0, 2, "0.00"},
+        {-3.14159, 3, "-3.142"},
+        {5.0, 1, "5.0"},
+        {nan_reading, 2, "nan"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_fixed(c.value, c.decimals), c.text) << c.value;
+}
 
 using Reporting = ExecFixture;
 

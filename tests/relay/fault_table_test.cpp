@@ -81,6 +81,7 @@ struct FaultCase {
     const char* label;    // the step label after it
     std::vector<Cell> cells;
     std::vector<std::string> summary;
+    int result = 0; // of the step
 };
 
 std::string faults(const std::string& list, bool kora = false) {
@@ -123,6 +124,8 @@ std::vector<FaultCase> fault_cases() {
          "#9",
          {{1, 1, 7, F}, {1, 2, 7, F}},
          {"DC1 K49", "DC1 K50"}},
+        // A bad DMM-column contact of the partner row: either route would run through one of
+        // the row's two, so the scan ends there rather than fail every relay of the pair.
         {"HighDmmColumn",
          "KM-247-2-x8",
          faults(crosspoint_fault("high", 1, 2, 1, 5.0), true),
@@ -130,7 +133,26 @@ std::vector<FaultCase> fault_cases() {
          "CLOSE DC1  2-1:2-2  (Xoffset:1)",
          "#1, #2",
          {{1, 2, 1, F}, {1, 2, 2, F}},
-         {"DC1 K2", "DC1 K10"}},
+         {"DC1 K2", "DC1 K10"},
+         2},
+        {"HighDmmColumnOnTheRoute",
+         "KM-247-2-x8",
+         faults(crosspoint_fault("high", 1, 2, 2, 5.0), true),
+         "scan_DC1",
+         "CLOSE DC1  2-1:2-2  (Xoffset:1)",
+         "#1, #2",
+         {{1, 2, 1, F}, {1, 2, 2, F}, {1, 1, 3, 0}},
+         {"DC1 K2", "DC1 K10"},
+         2},
+        {"HighDmmColumnOfTheLastRow",
+         "KM-957-1-x4",
+         faults(crosspoint_fault("high", 1, 4, 2, 5.0)),
+         "scan_matrix_bank1",
+         "CLOSE BANK1  4-1:4-2",
+         "#1, #2",
+         {{1, 4, 1, F}, {1, 4, 2, F}},
+         {"BANK1 K133", "BANK1 K134"},
+         2},
         {"OpenCrosspoint",
          "KM-247-2-x8",
          faults(crosspoint_fault("open", 1, 5, 10), true),
@@ -210,7 +232,8 @@ class InjectedFault : public RelayBench, public ::testing::WithParamInterface<Fa
 TEST_P(InjectedFault, IsCaughtFlaggedDrawnAndListed) {
     const FaultCase& f = GetParam();
     ASSERT_NO_FATAL_FAILURE(open(f.model, f.extra));
-    EXPECT_EQ(step(f.step), 0);
+    if (f.result == 2) ui_headless::AddPopupRule("FAIL detected", "ok"); // no connection to the DMM
+    EXPECT_EQ(step(f.step), f.result);
     ASSERT_NO_FATAL_FAILURE(expect_failed(f.failText, f.label));
     for (const Cell& c : f.cells)
         EXPECT_EQ(flags(c.slot, c.row, c.column), c.flags) << c.slot << "/" << c.row << "/" << c.column;

@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +71,39 @@ TEST(ReadTestList, TenThousandLines) {
     const auto file = ReadTestListFile(write_temp("big", content));
     ASSERT_EQ(file.entries.size(), 10000u);
     EXPECT_EQ(file.entries.back().name, "T9999");
+}
+
+// A stream that never ends: the same byte forever.
+class Endless : public std::streambuf {
+public:
+    explicit Endless(char c) { buf_.fill(c), setg(buf_.data(), buf_.data(), buf_.data() + buf_.size()); }
+
+protected:
+    int_type underflow() override {
+        setg(buf_.data(), buf_.data(), buf_.data() + buf_.size());
+        return traits_type::to_int_type(buf_[0]);
+    }
+
+private:
+    std::array<char, 4096> buf_{};
+};
+
+TEST(ReadTestList, InputWithoutEndIsReadOnlyUpToTheBound) {
+    for (const char c : {'\0', '\n', 'x'}) {
+        Endless source(c);
+        std::istream in(&source);
+        const auto lines = ParseTestList(in);
+        if (c == 'x') {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].problem.find("longer than 79"), std::string::npos);
+        } else {
+            EXPECT_LE(lines.size(), 1u) << int(c);
+        }
+    }
+    const auto file = ReadTestListFile("/dev/zero");
+    EXPECT_TRUE(file.opened);
+    EXPECT_TRUE(file.entries.empty());
+    EXPECT_EQ(file.problems.size(), 1u);
 }
 
 TEST(WriteTestList, SixBlanksAndReadBack) {

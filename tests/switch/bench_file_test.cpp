@@ -92,6 +92,46 @@ TEST(BenchFile, ABadBenchIsReportedThroughTheDriver) {
     ASSERT_EQ(qvbench::load("demo"), "");
 }
 
+// Users copy the model as the module reports it; the rows of sub-unit 1 pick among the models
+// that report the same text.
+TEST(BenchFile, ModelAsTheModuleReportsIt) {
+    struct Case {
+        const char* module;
+        const char* error; // "" = accepted
+        int rows;
+    };
+    const Case cases[] = {
+        {R"("model": "KM-247-2", "daughter_cards": 3, "subunits": [{"rows": 8, "columns": 66}])", "", 8},
+        {R"("model": "KM-247-2", "subunits": [{"rows": 4, "columns": 88}])", "", 4},
+        {R"("model": "KM-957-1", "subunits": [{"rows": 4}])", "", 4},
+        {R"("model": "KM-101-1")", "", 1},
+        {R"("model": "KM-247-2")",
+         "modules[0].model: \"KM-247-2\" is reported by KM-247-2-x4, KM-247-2-x8; give the catalogue code or "
+         "the rows of sub-unit 1",
+         0},
+        {R"("model": "KM-247-2", "subunits": [{"rows": 16, "columns": 22}])",
+         "modules[0].model: \"KM-247-2\" is reported by KM-247-2-x4, KM-247-2-x8; give the catalogue code",
+         0},
+        {R"("model": "KM-345-1")", "", 4}, // the A version reports itself without its A
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        const std::string error = qvbench::load_text(
+            std::string(R"({"modules": [{"resource": "PXI1::1::INSTR", )") + c.module + "}]}");
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        int h = 0, type = 0, rows = 0, columns = 0;
+        ASSERT_EQ(qvsw_init("PXI1::1::INSTR", 1, 1, &h), 0);
+        qvsw_getSubInfo(h, 1, 1, &type, &rows, &columns);
+        EXPECT_EQ(rows, c.rows);
+        qvsw_close(h);
+    }
+    qvbench::load("demo");
+}
+
 TEST(BenchFile, ExplicitSizesMayExceedWhatTheProgramHolds) {
     ASSERT_EQ(
         qvbench::load_text(

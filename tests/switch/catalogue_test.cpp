@@ -91,6 +91,10 @@ TEST(Catalogue, SubstringLookup) {
     EXPECT_EQ(isRcard, 1);
     EXPECT_EQ(lookup_module("KM-000"), 0);
     EXPECT_EQ(usedRLXmodule, 74) << "a miss leaves the module in use";
+    EXPECT_EQ(isRcard, 0) << "but not its kind";
+    lookup_module("KM-247-2-x8");
+    EXPECT_EQ(lookup_module("KM-000"), 0);
+    EXPECT_EQ(isKORA, 0);
 }
 
 } // namespace

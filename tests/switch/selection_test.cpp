@@ -207,4 +207,41 @@ TEST_F(ModuleMenu, NoModulesKeepsThePlaceholderAndOnlyPxiResourcesAreTried) {
     EXPECT_TRUE(skipped.empty());
 }
 
+// A plain KORA module keeps the sizes of its last sub-unit with the card count; the bus models
+// take theirs from the daughter-card matrix, sub-unit 1.
+TEST(Selection, PlainKoraSizesComeFromTheLastSubUnit) {
+    module_list();
+    struct Case {
+        const char* module;
+        const char* model;
+        int maxY, maxX, maxDc;
+        const char* kora;
+    };
+    const Case cases[] = {
+        {R"("model": "KM-247-2", "daughter_cards": 3, "subunits": [{"rows": 8, "columns": 66}, {"rows": 4, "columns": 66}])",
+         "KM-247-2-x8", 4, 22, 3, "KORA configuration: 66x4   3 DCs 22x4 each\n"},
+        {R"("model": "KM-247-2-x8", "daughter_cards": 3)", "KM-247-2-x8", 8, 22, 3,
+         "KORA configuration: 66x8   3 DCs 22x8 each\n"},
+        {R"("model": "KM-398-1-M-x8", "daughter_cards": 2)", "KM-398-1-M-x8", 8, 46, 2,
+         "KORA DUAL BUS configuration: 92x8   2 DCs 46x8 each\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        ASSERT_EQ(qvbench::load_text(std::string(R"({"modules": [{"resource": "PXI1::4::INSTR", )") +
+                                     c.module + "}]}"),
+                  "");
+        int h = 0;
+        ASSERT_EQ(qvsw_init("PXI1::4::INSTR", 1, 1, &h), 0);
+        ASSERT_NE(lookup_module(c.model), 0);
+        std::string subunits, kora;
+        EXPECT_EQ(read_module_sizes(h, &subunits, &kora), 0);
+        EXPECT_EQ(MAX_Y, c.maxY);
+        EXPECT_EQ(MAX_X, c.maxX);
+        EXPECT_EQ(MAX_DC, c.maxDc);
+        EXPECT_EQ(kora, c.kora);
+        qvsw_close(h);
+    }
+    qvbench::load("demo");
+}
+
 } // namespace

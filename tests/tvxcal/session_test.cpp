@@ -3,6 +3,9 @@
 #include "session_fixture.h"
 
 #include "adc.h"
+#include "core/config.h"
+#include "dmm_record.h"
+#include "tolvex/tolvex_measure.h"
 
 #include <qvclock/clock.h>
 
@@ -234,4 +237,20 @@ TEST_F(Session, AFailedSelfCalibrationLeavesNoSession) {
 
     tvxsim::adcOf(*card).injectFault(tvxsim::AdcFault::None, 0);
     EXPECT_EQ(DMMInit(0, kCalFile), 0);
+}
+
+// The record a session loads is the one its selections read, and a session leaves no relative
+// reference or autorange behind for the next one.
+TEST_F(Session, LoadedRecordServesTheSelectionsAndShutdownResetsTheModes) {
+    addCard(880, calRecord(kCardId, 880));
+    writeFile(calRecord(kCardId, 880));
+    ASSERT_EQ(DMMInit(0, kCalFile), 0);
+    EXPECT_EQ(tolcore::calTableOf(0), &tvx::calTableOf(0));
+    ASSERT_EQ(DMMSetAutoRange(0, 1), 0);
+    ASSERT_EQ(DMMSetRelative(0, 1), 0);
+    EXPECT_EQ(DMMTerminate(0), 1);
+    ASSERT_EQ(DMMInit(0, kCalFile), 0);
+    EXPECT_EQ(DMMIsAutoRange(0), 0);
+    EXPECT_EQ(DMMIsRelative(0), 0);
+    EXPECT_EQ(DMMTerminate(0), 1);
 }

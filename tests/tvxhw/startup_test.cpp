@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cards, StartupFaults,
     ::testing::Values(FaultCase{"WrongPingByte", [](tvxsim::TvxFaults& f) { f.wrongPing = true; }, -15},
                       FaultCase{"WrongGuardEcho", [](tvxsim::TvxFaults& f) { f.wrongEcho = true; }, -14},
-                      FaultCase{"SilentMcu", [](tvxsim::TvxFaults& f) { f.silentMcu = true; }, -13},
-                      FaultCase{"TooSlowMcu", [](tvxsim::TvxFaults& f) { f.slowAnswerSeconds = 6.0; }, -13},
+                      // No answer to the ping, after the loop tests proved the link, is a failed MCU.
+                      FaultCase{"SilentMcu", [](tvxsim::TvxFaults& f) { f.silentMcu = true; }, -15},
+                      FaultCase{"TooSlowMcu", [](tvxsim::TvxFaults& f) { f.slowAnswerSeconds = 6.0; }, -15},
                       FaultCase{"GarbageAnswers", [](tvxsim::TvxFaults& f) { f.garbage = true; }, -15},
                       FaultCase{"DeadFastChannel", [](tvxsim::TvxFaults& f) { f.deadFastChannel = true; },
                                 -25}),
@@ -82,7 +83,7 @@ TEST_F(CardBench, SilentMcuTimesOutAtTheReceiveBound) {
     auto card = startOne();
     card->faults.silentMcu = true;
     mark();
-    EXPECT_EQ(mcuPing(0), -13);
+    EXPECT_EQ(mcuPing(0), -15);  // no answer is a wrong answer, found at the receive bound
     EXPECT_GE(elapsed(), 5.799); // the tick count counts whole milliseconds
     EXPECT_LT(elapsed(), 5.9);
 }

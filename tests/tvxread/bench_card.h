@@ -51,6 +51,7 @@ struct CardSetup {
     std::uint32_t hwWord = 0x0004;
     double vdc4Gain = 1.0;
     bool deadFastChannel = false;
+    double selfTestInput = 0.0; // what the internal self-test input shows (2.4 full scale)
 };
 
 // Builds the card, writes its calibration file and runs DMMInit on DMM 0.
@@ -68,6 +69,7 @@ public:
         tvxsim::AdcCalibration cal;
         cal.vdcGain[4] = setup.vdc4Gain;
         adc().setCalibration(cal);
+        adc().setSelfTestInput(setup.selfTestInput);
         counter = std::make_shared<tvxsim::CountingCard>(card);
         qvpci::AttachVirtualCard(counter);
         calFile = std::filesystem::temp_directory_path() /

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <tolvex/tolvex_hw.h>
 
 using tvxread_test::BenchCard;
 using tvxread_test::CardSetup;
@@ -294,3 +295,49 @@ TEST(Tvx880OnTheBench, ReadsTheResistanceBetweenTheTerminals) {
     EXPECT_NEAR(v, ohms, ohms * 1e-6);
 }
 #endif
+
+// Every TVX880 calibrates its fast aperture; one whose fast channel failed its test cannot.
+TEST_F(Tvx880, FastApertureCalibrationNeedsTheFastChannel) {
+    dmm.card->faults.deadFastChannel = true;
+    EXPECT_EQ(GrdXingTest(0, 1, 5), -25);
+    EXPECT_EQ(DMMCalibrate(0), 123);
+}
+
+// A reloaded record is loaded even when the fast aperture then fails its calibration.
+TEST_F(Tvx880, ReloadingTheRecordReportsTheLoad) {
+    dmm.adc().setSourceVolts(-0.1);
+    EXPECT_EQ(DMMLoadCalFile(0, dmm.calFile.c_str()), 0);
+}
+
+// A setting the MCU refuses does not stop the selection, but the caller learns of it.
+TEST(SettingRefusals, ReachTheCallerAndTheSelectionStands) {
+    struct Case {
+        char command;
+        int from; // a range whose settings differ from code 37's in this one
+    };
+    for (const Case c : {Case{'o', 3}, Case{'k', 30}, Case{'n', 30}, Case{'G', 30}}) {
+        SCOPED_TRACE(c.command);
+        BenchCard dmm{CardSetup{}};
+        ASSERT_EQ(dmm.initStatus, 0);
+        ASSERT_EQ(DMMSetFuncRange(0, c.from), 0);
+        dmm.card->mcu().registerCommand(static_cast<std::uint8_t>(c.command), 1,
+                                        [](tvxsim::TvxMcu& m, auto) { m.reply({1}); });
+        EXPECT_EQ(DMMSetFuncRange(0, 37), 241);
+        EXPECT_EQ(DMMGetFuncRange(0), 37);
+    }
+}
+
+// The start-up self-test reads the internal input; a card showing more than 100 on it is given up.
+TEST(SelfTest, ReadsTheInternalInputAndGivesUpABrokenCard) {
+    struct Case {
+        std::uint32_t hwWord;
+        double input;
+        int status;
+    };
+    for (const Case c : {Case{0x0004, 0.0, 0}, Case{0x0004, 2.0, -24}, Case{0x0003, 2.0, 0}}) {
+        SCOPED_TRACE(c.input);
+        BenchCard dmm{CardSetup{.hwWord = c.hwWord, .selfTestInput = c.input}};
+        EXPECT_EQ(dmm.initStatus, c.status);
+        EXPECT_EQ(DMMIsInitialized(0), c.status == 0 ? 1 : 0);
+    }
+}

@@ -97,12 +97,19 @@ void keepLinkError(int& rc, int status) {
     if (status == family().codes.timeout && rc >= 0) rc = status;
 }
 
+// A refused setting does not stop the selection either, but the caller learns of the first one
+// (a link time-out still wins).
+void keepRefusal(int& rc, int status) {
+    keepLinkError(rc, status);
+    if (status == family().codes.settingRefused && family().reportsRefusedSettings && rc == 0) rc = status;
+}
+
 int sendExplicitPath(int nDmm, const RangeEntry& e, const Card& card) {
     int rc = 0;
-    if (e.input) keepLinkError(rc, mcuSetInput(nDmm, e.input));
-    keepLinkError(rc, mcuSetGain(nDmm, e.gain));
-    keepLinkError(rc, mcuSetHiLo(nDmm, e.high));
-    keepLinkError(rc, mcuSetGainStep(nDmm, e.gainStep));
+    if (e.input) keepRefusal(rc, mcuSetInput(nDmm, e.input));
+    keepRefusal(rc, mcuSetGain(nDmm, e.gain));
+    keepRefusal(rc, mcuSetHiLo(nDmm, e.high));
+    keepRefusal(rc, mcuSetGainStep(nDmm, e.gainStep));
     const std::uint32_t word = rangeWord(e, static_cast<int>(card.hwWord & 0xF));
     if (word != 0) keepLinkError(rc, installConfigWord(nDmm, word | acCompensation(e, *calTableOf(nDmm))));
     return rc;

@@ -78,6 +78,9 @@ struct Family {
     LinkTimes times;
     Handshake handshake;
     Codes codes;
+    // Where family A reports more finely than family B (false keeps family B's statuses):
+    bool silentPingIsMcuFail = false;    // no answer to 'p' is a wrong answer (mcuFail), not a time-out
+    bool reportsRefusedSettings = false; // refused 'o', 'k', 'n', 'G' reach the caller as settingRefused
 };
 
 // Installs the family of this library; must happen before any other core call.

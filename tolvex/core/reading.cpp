@@ -367,7 +367,8 @@ int selfCal(int nDmm, int samples) {
             s.zero[3] = d;
         }
     }
-    if (rc == 0 && card.dmmType == family().fastChannelType && card.fastAvailable) rc = fastApertureCal(nDmm);
+    // Every card with the fast channel calibrates it; one whose channel failed its set-up fails here.
+    if (rc == 0 && card.dmmType == family().fastChannelType) rc = fastApertureCal(nDmm);
 
     const int restore = selectFuncRange(nDmm, code);
     const int restoreAperture = selectAperture(nDmm, aperture);
@@ -386,7 +387,8 @@ int fastApertureCal(int nDmm) {
     s.fastOffset = 0;
     t.fastGain = 1.0;
 
-    int rc = selectAperture(nDmm, kApertureFast);
+    // Without the fast channel there are no fast readings to calibrate with.
+    int rc = cardAt(nDmm)->fastAvailable ? selectAperture(nDmm, kApertureFast) : kFastCalFailed;
     double offset = 0;
     if (rc == 0) rc = meanCounts(nDmm, 100, offset);
     if (rc == 0 && std::fabs(offset) > 1e7) rc = kFastCalFailed;

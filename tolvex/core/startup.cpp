@@ -98,7 +98,9 @@ int mcuPing(int nDmm) {
     if (int r = mcuCommand(nDmm, cmd::kPing)) return r;
     for (auto expected : family().handshake.pingAnswer) {
         int got = mcuReceive(nDmm);
-        if (got < 0) return got;
+        // The loop tests have just proved the link: silence here is the MCU's failure.
+        const bool silent = got == codes().timeout && family().silentPingIsMcuFail;
+        if (got < 0 && !silent) return got;
         if (got != expected) {
             flushReceive(nDmm);
             return codes().mcuFail;

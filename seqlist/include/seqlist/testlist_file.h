@@ -22,8 +22,13 @@ struct TestListLine {
     std::string problem;
 };
 
+// Bytes read at most: far more than any test list holds, and an end for input that has none
+// (a device, a file without line ends).
+inline constexpr std::size_t kTestListBytesMax = std::size_t{4} << 20;
+
 // Reads a stream in bounded pieces: a line of any length costs no more than the line limit.
-// Stops after maxLines + 1 lines, so a caller with a limit learns that there was more.
+// Stops after maxLines + 1 lines, so a caller with a limit learns that there was more, or after
+// kTestListBytesMax bytes.
 SEQLIST_EXPORT std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines = 1000000);
 
 struct TestListEntry {

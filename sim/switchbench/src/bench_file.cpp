@@ -68,7 +68,10 @@ std::vector<Layout> parse_subunits(const json& m, const std::string& path, const
     const json& list = m.at("subunits");
     std::string place = path + ".subunits";
     if (!list.is_array()) fail(place, "must be a list");
-    if (list.size() != layout.size())
+    // A plain KORA module may carry further matrix sub-units after its daughter-card matrix.
+    const bool more = hw.family == Family::Kora && list.size() > layout.size() && list.size() <= 16;
+    if (more) layout.resize(list.size(), layout[0]);
+    if (list.size() != layout.size() && !more)
         fail(place, fmt::format("{} has {} sub-unit(s), {} given", hw.code, layout.size(), list.size()));
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& s = list[i];
@@ -91,7 +94,7 @@ std::vector<Layout> parse_subunits(const json& m, const std::string& path, const
         if (layout[0].columns % dcs != 0)
             fail(place + "[0].columns",
                  fmt::format("{} is not a multiple of the {} daughter cards", layout[0].columns, dcs));
-        for (std::size_t i = 1; i < layout.size(); ++i)
+        for (std::size_t i = 1; i < layout.size() && hw.family != Family::Kora; ++i)
             if (layout[i].columns != layout[0].rows * dcs)
                 fail(fmt::format("{}[{}].columns", place, i),
                      fmt::format("must be rows x daughter cards = {}", layout[0].rows * dcs));
@@ -165,6 +168,25 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
     module.set_channel_fault(s, channel, fault);
 }
 
+// The model as the module reports it ("KM-247-2"), as users copy it: the rows of sub-unit 1
+// tell the models of one report apart.
+const HwModel* model_as_reported(const json& m, const std::string& path, const std::string& model) {
+    std::vector<const HwModel*> found = models_reporting(model);
+    if (found.empty()) fail(path + ".model", fmt::format("unknown model \"{}\"", model));
+    const json* subs = m.contains("subunits") ? &m.at("subunits") : nullptr;
+    if (found.size() > 1 && subs && subs->is_array() && !subs->empty() && subs->at(0).is_object() &&
+        subs->at(0).contains("rows") && subs->at(0).at("rows").is_number()) {
+        const double rows = subs->at(0).at("rows").get<double>();
+        std::erase_if(found, [rows](const HwModel* hw) { return hw->rows != rows; });
+    }
+    if (found.size() == 1) return found[0];
+    std::string codes;
+    for (const HwModel* hw : models_reporting(model))
+        codes += (codes.empty() ? "" : ", ") + std::string(hw->code);
+    fail(path + ".model", fmt::format("\"{}\" is reported by {}; give the catalogue code{}", model, codes,
+                                      found.empty() ? "" : " or the rows of sub-unit 1"));
+}
+
 std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     if (!m.is_object()) fail(path, "must be an object");
     only_keys(m, path, {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "faults"});
@@ -172,7 +194,7 @@ std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     setup.resource = text(m, path, "resource", kMaxResourceLength, nullptr);
     std::string model = text(m, path, "model", 19, nullptr);
     setup.hw = find_model(model);
-    if (setup.hw == nullptr) fail(path + ".model", fmt::format("unknown model \"{}\"", model));
+    if (setup.hw == nullptr) setup.hw = model_as_reported(m, path, model);
     setup.serial = text(m, path, "serial", 15, "100000");
     setup.revision = text(m, path, "revision", 15, "1.0");
     setup.dcs = is_kora(setup.hw->family) ? 2 : 1;

@@ -129,6 +129,13 @@ std::string reported_model(const HwModel& model) {
     return s;
 }
 
+std::vector<const HwModel*> models_reporting(std::string_view text) {
+    std::vector<const HwModel*> found;
+    for (const auto& m : kModels)
+        if (reported_model(m) == text) found.push_back(&m);
+    return found;
+}
+
 const ResistorVariant* resistor_variant(int variant) {
     return variant >= 1 && variant <= static_cast<int>(kVariants.size()) ? &kVariants[variant - 1] : nullptr;
 }

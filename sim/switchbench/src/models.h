@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvbench {
 
@@ -27,6 +28,10 @@ const HwModel* find_model(std::string_view code);
 // selection adds back (the -xN row tag of a matrix, the A of the A versions, the bank layout
 // tags of the KM-621-1 and KM-996A-1).
 std::string reported_model(const HwModel& model);
+
+// The models whose identification reports `text` (several for the row tags of a matrix and for
+// the A versions), in catalogue order.
+std::vector<const HwModel*> models_reporting(std::string_view text);
 
 // Programmable resistor card variants (hardware facts of their channels).
 struct ResistorVariant {

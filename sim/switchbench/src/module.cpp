@@ -160,6 +160,8 @@ Module::Module(const ModuleSpec& setup)
                 }
             isoManual_.assign(iso_.size(), -1);
             star(busNet_, bus, busOhms);
+            for (int s = 2; s <= sub_count(); ++s) // further matrices, not wired to the adapter
+                add_sub_relays(s, isolated);
         } else {
             // Two buses reached through the channels of sub-units 2 and 3, channel
             // (dc - 1) * rows + row joining that row of that daughter card to its bus line.
