@@ -3,7 +3,6 @@
 #include "tvx_codes.h"
 
 #include <array>
-#include <cstdlib>
 
 namespace tvx {
 
@@ -14,19 +13,10 @@ constexpr std::array<tolcore::TypeCode, 5> kTypes{
 constexpr std::array<std::uint8_t, 2> kEcho{0x55, 0xAA};
 constexpr std::array<std::uint8_t, 3> kPing{0x55, 0xAA, 0x7F};
 
-std::uint16_t vendorId() {
-    if (const char* v = std::getenv("TOLVEX_PCI_VENDOR")) {
-        char* end = nullptr;
-        unsigned long id = std::strtoul(v, &end, 16);
-        if (end != v && *end == '\0' && id > 0 && id < 0xFFFF) return static_cast<std::uint16_t>(id);
-    }
-    return kDefaultVendorId;
-}
-
 tolcore::Family makeFamily() {
     tolcore::Family f{};
     f.name = "tolvex";
-    f.vendorId = vendorId();
+    f.vendorId = tolcore::configuredVendorId();
     f.deviceId = kDeviceId;
     f.slotCount = kMaxDmms;
     f.types = kTypes;

@@ -37,6 +37,11 @@ int close_DMM_QVKD1(int dmm);
 int autorange_DMM_QVKD1(int dmm, int mode);
 int function_DMM_QVKD1(int dmm, int function);
 
+// The in-house cards' error reporters: the driver's text of a failing status as a "DMM Error"
+// popup and a console line (dmm_qvkd1.cpp, dmm_tvx880.cpp). They return the status unchanged.
+int ERRKD1(int status);
+int ERR880(int status);
+
 int init_DMM_TVX880();
 int read_DMM_TVX880(int dmm, double* value);
 int setrange_DMM_TVX880(int dmm, int code);

@@ -156,14 +156,10 @@ AdcFault Adc::takeFault() {
     return fault_;
 }
 
-std::vector<std::uint8_t> Adc::slowAnswer(const AdcRoute& route) {
-    ++conversions_;
-    const AdcFault fault = takeFault();
-    if (fault == AdcFault::Silent) return {};
-    if (fault == AdcFault::Interrupted) return {0, 0, 0, 0, 0x90};
+std::vector<std::uint8_t> slowAnswerBytes(std::optional<std::int64_t> counts) {
     std::uint32_t word = 0x30000000; // both marker bits: positive over-range
-    if (auto ideal = idealCounts(route)) {
-        const std::int64_t c = *ideal + zeroFor(route);
+    if (counts) {
+        const std::int64_t c = *counts;
         if (c >= INT32_MIN && c <= INT32_MAX) {
             word = (static_cast<std::uint32_t>(static_cast<std::int32_t>(c)) >> 3) & 0x1FFFFFFF;
             if ((word & 0x10000000) == 0) word |= 0x20000000;
@@ -174,6 +170,17 @@ std::vector<std::uint8_t> Adc::slowAnswer(const AdcRoute& route) {
     std::vector<std::uint8_t> a{static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
                                 static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
     a.push_back(sum7(a));
+    return a;
+}
+
+std::vector<std::uint8_t> Adc::slowAnswer(const AdcRoute& route) {
+    ++conversions_;
+    const AdcFault fault = takeFault();
+    if (fault == AdcFault::Silent) return {};
+    if (fault == AdcFault::Interrupted) return {0, 0, 0, 0, 0x90};
+    auto ideal = idealCounts(route);
+    std::vector<std::uint8_t> a =
+        slowAnswerBytes(ideal ? std::optional<std::int64_t>(*ideal + zeroFor(route)) : std::nullopt);
     if (fault == AdcFault::BadChecksum) a.back() ^= 0x01;
     if (fault == AdcFault::Torn) a.resize(2);
     return a;

@@ -111,6 +111,10 @@ private:
     int exponent_ = 15;
 };
 
+// The slow reader's answer (four data bytes and the checksum) for zero-corrected counts plus the
+// converter's own zero; nullopt or counts beyond 32 bits give the over-range markers.
+std::vector<std::uint8_t> slowAnswerBytes(std::optional<std::int64_t> counts);
+
 // The A/D of a card built on the model (every TvxCard gets one; it answers 'g', 'r', the
 // integration length 'E' and the fast channel, and applies the companion settings of 'Z').
 Adc& adcOf(TvxCard& card);

@@ -59,7 +59,7 @@ std::uint32_t TvxCard::configRead32(std::uint32_t offset) {
                                                          (config_.type / 10 % 10) << 4 | config_.type % 10);
     switch (offset & 0xFC) {
     case 0x00:
-        return static_cast<std::uint32_t>(kDeviceId) << 16 | config_.vendorId;
+        return static_cast<std::uint32_t>(config_.deviceId) << 16 | config_.vendorId;
     case 0x04:
         return 0x02800003;
     case 0x08:
@@ -150,6 +150,7 @@ std::uint8_t TvxCard::uartRead(std::uint32_t offset) {
         if (t >= txFreeAt_ - charTime()) lsr |= 0x20;
         if (t >= txFreeAt_) lsr |= 0x40;
         if (overrun_) lsr |= 0x02;
+        if (lsr & 0x01) lsr |= faults.lineErrors;
         overrun_ = false;
         return lsr;
     }
@@ -225,7 +226,8 @@ void TvxCard::transmit(std::uint8_t byte) {
         rx_.push_back({done, byte}); // internal loop-back: the byte never leaves the UART
     } else if (mcr_ & 0x04) {
         // Looped back at the far side of the guard barrier, one more character time.
-        std::uint8_t back = faults.wrongEcho ? static_cast<std::uint8_t>(byte ^ 0x01) : byte;
+        const bool wrong = faults.wrongEcho || faults.wrongEchoByte == byte;
+        std::uint8_t back = wrong ? static_cast<std::uint8_t>(byte ^ 0x01) : byte;
         rx_.push_back({done + charTime(), back});
     } else {
         ++bytesToMcu_;

@@ -31,6 +31,7 @@ struct TvxCardConfig {
     std::uint16_t manufactured = (24 << 9) | (3 << 5) | 14; // date word: 15 March 2024
     std::uint32_t hwWord = 0x0004;                          // bits 0-3 hardware version, 8-15 option code
     std::uint16_t vendorId = kVendorId;
+    std::uint16_t deviceId = kDeviceId; // another card family on the same bridge and UART
     std::uint8_t firmwareVersion = 0x15;
     std::vector<std::uint8_t> eeprom; // content from page 0 on; the rest (or all, when empty) erased
 };
@@ -45,6 +46,9 @@ struct TvxFaults {
     // When set, every MCU answer byte is replaced by what it returns (a scripted or fuzzed line).
     std::function<std::uint8_t(std::uint8_t)> answerFilter;
     bool deadFastChannel = false; // no word ever reaches the fast channel
+    int wrongEchoByte = -1;       // the guard-crossing loop returns this byte value with bit 0 flipped
+    std::uint8_t lineErrors =
+        0; // line status error bits (0x02, 0x04, 0x08, 0x80) shown with each received byte
 };
 
 class TvxCard final : public qvpci::VirtualCard {

@@ -51,6 +51,8 @@ public:
     void fastWord(std::uint16_t word, double delaySeconds = 20e-6);
     // The time the command being handled arrived.
     double now() const { return now_; }
+    // The command being handled keeps the MCU busy this long before it answers (a conversion).
+    void busyFor(double seconds) { now_ += seconds; }
     TvxCard& card() { return card_; }
 
     // Two hex digits at params[i], or -1 when they are not upper-case hex.

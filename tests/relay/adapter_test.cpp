@@ -51,6 +51,8 @@ class AdapterWindow : public Adapter, public ::testing::WithParamInterface<Windo
 TEST_P(AdapterWindow, JudgesTheIdentificationResistor) {
     const Window& w = GetParam();
     with(w.entry, w.kind, w.reading);
+    // The in-house kinds' range calls reach their drivers, which have no card open here.
+    ui_headless::AddPopupRule("DMM Error", "ok");
     EXPECT_EQ(selectAorB(1, 2), w.result);
     const std::string text = results();
     EXPECT_NE(text.find(std::string("Adapter Resistor Check\n") +

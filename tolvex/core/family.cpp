@@ -13,6 +13,15 @@ const Family* installed_family = nullptr;
 SessionGuard installed_guard = nullptr;
 } // namespace
 
+std::uint16_t configuredVendorId() {
+    if (const char* v = std::getenv("TOLVEX_PCI_VENDOR")) {
+        char* end = nullptr;
+        unsigned long id = std::strtoul(v, &end, 16);
+        if (end != v && *end == '\0' && id > 0 && id < 0xFFFF) return static_cast<std::uint16_t>(id);
+    }
+    return kDefaultVendorId;
+}
+
 void installFamily(const Family& f) {
     installed_family = &f;
 }

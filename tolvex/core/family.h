@@ -83,6 +83,11 @@ struct Family {
     bool reportsRefusedSettings = false; // refused 'o', 'k', 'n', 'G' reach the caller as settingRefused
 };
 
+// The PCI vendor id of both families: a configuration constant of ours, which TOLVEX_PCI_VENDOR
+// (hexadecimal) overrides for cards that carry another.
+inline constexpr std::uint16_t kDefaultVendorId = 0x1B6A;
+std::uint16_t configuredVendorId();
+
 // Installs the family of this library; must happen before any other core call.
 void installFamily(const Family& family);
 const Family& family();

@@ -1,0 +1,95 @@
+// tolpix through tolwrap on the TPXNN card model: DMMInit, and _twDMMRead at 100 and 50 readings
+// per second on the 4-wire 300 ohm range. Reported per operation: the port operations the driver
+// makes, the model's bus time (virtual time: every port access 1 us, UART bytes at the line rate,
+// one conversion per 1/rate s) and, as the benchmark's own time, the host CPU the driver and the
+// model take.
+#include "counting_card.h"
+#include "tolpix/tolpix_table.h"
+#include "tolwrap/tolwrap.h"
+#include "tpx_bench.h"
+#include "tpx_card.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <qvclock/clock.h>
+#include <qvpci/virtual_bus.h>
+
+namespace {
+
+constexpr const char* kCalFile = "C:\\vxcacal.dat";
+
+void quietBox(int, const char*, const char*) {}
+
+struct BenchDmm {
+    std::shared_ptr<tpxsim::TpxMcuState> mcu;
+    std::shared_ptr<tvxsim::CountingCard> counter;
+
+    BenchDmm() {
+        qvclock::UseVirtualTime(true);
+        qvclock::SetVirtualCalendar(2024, 1, 10);
+        qvpci::UseVirtualBus(true);
+        qvpci::ClearVirtualBus();
+        const auto dir = std::filesystem::temp_directory_path() / "tpxdrv_bench";
+        std::filesystem::create_directories(dir);
+        setenv("QVRLX_CAL_DIR", dir.c_str(), 1);
+        TpxSetMessageBoxHook(quietBox);
+        tpxsim::BenchCard card;
+        card.calDate = "01/02/2024";
+        std::filesystem::remove(dir / "vxcacal.dat");
+        std::string error;
+        tpxsim::supplyCalRecord((dir / "vxcacal.dat").string(), card, error);
+        counter = std::make_shared<tvxsim::CountingCard>(tpxsim::makeTpxCard(card.config, mcu));
+        qvpci::AttachVirtualCard(counter);
+        mcu->input = 120.0;
+    }
+    ~BenchDmm() {
+        _twDMMTerminate(0);
+        qvpci::ClearVirtualBus();
+    }
+};
+
+void BM_TwDMMInit(benchmark::State& state) {
+    BenchDmm dmm;
+    long ports = 0;
+    double bus = 0;
+    for (auto _ : state) {
+        const long p = dmm.counter->ports;
+        const double t = qvclock::Seconds();
+        if (_twDMMInit(0, kCalFile) != 0) state.SkipWithError("DMMInit failed");
+        bus += qvclock::Seconds() - t;
+        ports += dmm.counter->ports - p;
+        state.PauseTiming();
+        _twDMMTerminate(0);
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ports_per_init"] = static_cast<double>(ports) / n;
+    state.counters["bus_ms_per_init"] = bus / n * 1e3;
+}
+
+void BM_TwDMMRead(benchmark::State& state) {
+    BenchDmm dmm;
+    const int rate = static_cast<int>(state.range(0));
+    if (_twDMMInit(0, kCalFile) != 0 || _twDMMSetRate(0, rate) != 0 || _twDMMSetFuncRange(0, 17) != 0) {
+        state.SkipWithError("the card did not start");
+        return;
+    }
+    double v = 0;
+    const long ports = dmm.counter->ports;
+    const double start = qvclock::Seconds();
+    for (auto _ : state) {
+        if (_twDMMRead(0, &v) != 0) state.SkipWithError("reading failed");
+        benchmark::DoNotOptimize(v);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ports_per_reading"] = static_cast<double>(dmm.counter->ports - ports) / n;
+    state.counters["readings_per_s_bus"] = n / (qvclock::Seconds() - start);
+}
+
+} // namespace
+
+BENCHMARK(BM_TwDMMInit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwDMMRead)->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,242 @@
+// Reading the bench's TPXNN cards and supplying their calibration file.
+#include "tpx_bench.h"
+
+#include "core/paths.h"
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <qvclock/clock.h>
+#include <qvpci/virtual_bus.h>
+#include <sstream>
+
+#ifdef TPXSIM_HAS_QVBENCH
+#include <switchbench/bench.h>
+#endif
+
+namespace tpxsim {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kCalFile = "C:\\vxcacal.dat";
+
+bool isOurFamily(const json& e) {
+    if (!e.is_object() || !e.contains("family") || !e.at("family").is_string()) return false;
+    const std::string f = e.at("family").get<std::string>();
+    return f == "B" || f == "b" || f == "tpx" || f == "TPX" || f == "TPXNN";
+}
+
+bool number(const json& j, const char* key, long long& out, std::string& error) {
+    if (!j.contains(key)) return true;
+    const json& v = j.at(key);
+    if (v.is_number_integer()) {
+        out = v.get<long long>();
+        return true;
+    }
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        try {
+            std::size_t used = 0;
+            out = std::stoll(s, &used, 0);
+            if (used == s.size()) return true;
+        } catch (const std::exception&) {
+        }
+    }
+    error = std::string("\"") + key + "\" is not a number";
+    return false;
+}
+
+bool readFaults(const json& e, BenchCard& card, std::string& error) {
+    if (!e.contains("faults")) return true;
+    if (!e.at("faults").is_array()) return error = "\"faults\" is not a list", false;
+    for (const auto& f : e.at("faults")) {
+        const std::string n = f.is_string() ? f.get<std::string>() : "";
+        if (n == "silent_mcu")
+            card.faults.silentMcu = true;
+        else if (n == "wrong_ping")
+            card.mcuFaults.wrongPing = true;
+        else if (n == "refuse_quick")
+            card.mcuFaults.refuseQuick = true;
+        else if (n == "dead_scratch")
+            card.faults.deadScratch = true;
+        else if (n == "line_overrun")
+            card.faults.lineErrors |= 0x02;
+        else if (n == "line_parity")
+            card.faults.lineErrors |= 0x04;
+        else if (n == "line_framing")
+            card.faults.lineErrors |= 0x08;
+        else if (n == "line_fifo")
+            card.faults.lineErrors |= 0x80;
+        else
+            return error = "unknown fault \"" + n + "\"", false;
+    }
+    return true;
+}
+
+bool readEntry(const json& e, BenchCard& card, std::string& error) {
+    long long id = card.config.cardId, type = card.config.type, hw = card.config.hwWord, echo = -1,
+              calType = 0;
+    if (!number(e, "card_id", id, error) || !number(e, "type", type, error) ||
+        !number(e, "hw_word", hw, error) || !number(e, "wrong_echo_at", echo, error) ||
+        !number(e, "cal_type", calType, error))
+        return false;
+    if (id < 0 || id > 0xFFFF) return error = "\"card_id\" outside 0..65535", false;
+    if (type != 810 && type != 820 && type != 830)
+        return error = "\"type\" is not one of 810, 820, 830", false;
+    if (hw < 0 || hw > 0xFFFFFFFFLL) return error = "\"hw_word\" outside 32 bits", false;
+    if (echo < -1 || echo > 255) return error = "\"wrong_echo_at\" outside 0..255", false;
+    if (calType < 0 || calType > 99999) return error = "\"cal_type\" outside 0..99999", false;
+    card.config.cardId = static_cast<std::uint16_t>(id);
+    card.config.type = static_cast<int>(type);
+    card.config.hwWord = static_cast<std::uint32_t>(hw);
+    card.faults.wrongEchoByte = static_cast<int>(echo);
+    card.calType = static_cast<int>(calType);
+    if (e.contains("cal_date")) {
+        if (!e.at("cal_date").is_string()) return error = "\"cal_date\" is not a text", false;
+        card.calDate = e.at("cal_date").get<std::string>();
+        if (card.calDate.size() > 10 || card.calDate.find_first_of(" \t\r\n") != std::string::npos)
+            return error = "\"cal_date\" is not MM/DD/YYYY", false;
+    }
+    if (e.contains("cal_file")) {
+        if (!e.at("cal_file").is_boolean()) return error = "\"cal_file\" is not true or false", false;
+        card.supplyCalFile = e.at("cal_file").get<bool>();
+    }
+    return readFaults(e, card, error);
+}
+
+std::string today() {
+    const std::tm now = qvclock::LocalTime();
+    char date[48];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900);
+    return date;
+}
+
+bool fileHoldsCard(const std::string& path, int cardId) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        long id = -1;
+        if (words >> key >> id && key == "card_id" && id == cardId) return true;
+    }
+    return false;
+}
+
+// Where the card measures: its entry of the bench file's DMM list (the first DMM for the demo).
+std::function<double()> benchSource(int index) {
+#ifdef TPXSIM_HAS_QVBENCH
+    return [index] {
+        const double r = qvbench::dmm_reading(index);
+        return r >= qvbench::kOpen ? std::numeric_limits<double>::infinity() : r;
+    };
+#else
+    (void)index;
+    return {};
+#endif
+}
+
+} // namespace
+
+std::string tpxCalRecord(int cardId, int type, const std::string& date) {
+    std::ostringstream r;
+    r << "card_id " << cardId << " type " << type << " calibration_date " << date << "\n"
+      << "ad\n0.0 0.0\n"
+      << "vdc\n0.0 1.0\n0.0 1.0\n0.0 1.0\n0.0 1.0\n"
+      << "vac\n0.0\n0.0 1.0 1\n0.0 1.0 2\n0.0 1.0 3\n0.0 1.0 4\n"
+      << "idc\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n"
+      << "iac\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n"
+      << "2w-ohm\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n"
+      << "4w-ohm\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n";
+    if (type > 810)
+        r << "counter\n1.0\n"
+          << "temp\n0.13\n"
+          << "caps\n1.0\n1.0\n1.0\n1.0\n1.0\n1.0\n1.0\n"
+          << "dac\n0 1.0\n0 1.0\n"
+          << "pktopk\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n"
+          << "vdc_source\n0 1.0\n";
+    if (type == 830)
+        r << "vac_source\n0 1.0\n"
+          << "dci_source\n-0.5\n0.941\n0.942\n0.943\n0.944\n0.945\n"
+          << "inductors\n1.0001\n1.0002\n1.0003\n1.0004\n1.0005\n1.0006\n0.001\n";
+    return r.str();
+}
+
+bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::string& error) {
+    if (!card.supplyCalFile || fileHoldsCard(localPath, card.config.cardId)) return true;
+    if (!tolcore::makeParentDirectory(localPath))
+        return error = "cannot create the folder of " + localPath, false;
+    std::ofstream out(localPath, std::ios::app);
+    out << tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
+                        card.calDate.empty() ? today() : card.calDate)
+        << "\n";
+    if (!out) return error = "cannot write " + localPath, false;
+    return true;
+}
+
+bool readBenchText(const std::string& text, std::vector<BenchCard>& cards, std::string& error) {
+    cards.clear();
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return error = "not a JSON object", false;
+    if (!doc.contains("dmms")) return true;
+    if (!doc.at("dmms").is_array()) return error = "\"dmms\" is not a list", false;
+    int index = 0;
+    for (const auto& e : doc.at("dmms")) {
+        ++index;
+        if (!isOurFamily(e)) continue;
+        BenchCard c;
+        if (!readEntry(e, c, error))
+            return error = "dmms entry " + std::to_string(index) + ": " + error, false;
+        cards.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std::string& error) {
+    cards.clear();
+    if (bench == "demo") {
+        BenchCard c;
+        c.config.type = 830;
+        c.config.cardId = 4400;
+        cards.push_back(std::move(c));
+        return true;
+    }
+    std::ifstream in(bench);
+    if (!in) return error = "cannot open bench file " + bench, false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!readBenchText(text, cards, error)) return error = bench + ": " + error, false;
+    return true;
+}
+
+int populateBench(const std::string& bench, std::string& error) {
+    std::vector<BenchCard> cards;
+    if (!readBenchCards(bench, cards, error)) return -1;
+    // The card's place in the bench file's DMM list is the DMM the bench wires it to.
+    std::vector<int> listIndex;
+    if (bench != "demo") {
+        std::ifstream in(bench);
+        json doc = json::parse(in, nullptr, false);
+        int i = 0;
+        if (doc.is_object() && doc.contains("dmms") && doc.at("dmms").is_array())
+            for (const auto& e : doc.at("dmms")) {
+                if (isOurFamily(e)) listIndex.push_back(i);
+                ++i;
+            }
+    }
+    const std::string calPath = tolcore::mapCalPath(kCalFile);
+    for (std::size_t n = 0; n < cards.size(); ++n) {
+        if (!supplyCalRecord(calPath, cards[n], error)) return -1;
+        std::shared_ptr<TpxMcuState> state;
+        auto card = makeTpxCard(cards[n].config, state);
+        card->faults = cards[n].faults;
+        state->faults = cards[n].mcuFaults;
+        state->inputSource = benchSource(n < listIndex.size() ? listIndex[n] : 0);
+        qvpci::AttachVirtualCard(card);
+    }
+    return static_cast<int>(cards.size());
+}
+
+} // namespace tpxsim

@@ -1,0 +1,94 @@
+// Session start and end: DMMInit, DMMTerminate, DMMLoadCalFile, DMMGetCalDate.
+#include "core/calfile.h"
+#include "core/card.h"
+#include "core/config.h"
+#include "core/msgbox.h"
+#include "core/paths.h"
+#include "core/startup.h"
+#include "tolpix/tolpix.h"
+#include "tpx_calfile.h"
+#include "tpx_codes.h"
+#include "tpx_config.h"
+#include "tpx_record.h"
+
+#include <qvclock/clock.h>
+
+#include <cstring>
+
+namespace tpx {
+
+namespace {
+
+constexpr const char* kExpiredText =
+    "Calibration For This DMM Has Expired. It May Exhibit Significant Measurement "
+    "Errors.\nCALIBRATE IT BEFORE IT IS RETURNED TO SERVICE.";
+
+int openSlot(int nDmm) {
+    const int r = tolcore::openCard(nDmm);
+    if (r == kErrPciItems)
+        tolcore::showMessageBox(tolcore::BoxStop, "WinDrivr Open PCI ERROR", tolcore::pciDiagnostic());
+    if (r == kOk) shutdownAtUnload();
+    return r;
+}
+
+// The start-up reports a wrong loop-back echo by the byte that came back, a positive number that
+// a caller would take for success; here the UART failed its read/write check.
+int startCard(int nDmm) {
+    const int r = tolcore::startupSequence(nDmm);
+    return r > 0 ? kErrScratch : r;
+}
+
+} // namespace
+
+} // namespace tpx
+
+using namespace tpx;
+
+extern "C" TOLPIX_API int DMMInit(int nDmm, const char* calFilePath) {
+    DmmRecord* rec = recordAt(nDmm);
+    if (!rec) return kErrPciOpen;
+    if (rec->initialized) return kErrInUse;
+    if (!calFilePath) return kErrCalFileOpen;
+    if (int r = openSlot(nDmm); r != kOk) return r;
+    resetSlotState(nDmm);
+    if (int r = startCard(nDmm); r != kOk) return r;
+    if (int r = programRate(nDmm); r != kOk) return r;
+
+    // The slot counts as in use from here on, also when its record does not load: the caller
+    // terminates it before trying again.
+    rec->initialized = 1;
+    if (int r = loadCalRecord(nDmm, tolcore::mapCalPath(calFilePath)); r != kOk) return r;
+
+    if (tolcore::calExpired(qvclock::LocalTime(), rec->calDate)) {
+        for (int i = 0; i < 4; ++i)
+            tolcore::beep();
+        tolcore::showMessageBox(tolcore::BoxStop, "DMM CALIBRATION ERROR !", kExpiredText);
+        return kErrNeedsCal;
+    }
+    tolcore::measureState(nDmm).cjVolts = 0.0;
+    return kOk;
+}
+
+extern "C" TOLPIX_API int DMMTerminate(int nDmm) {
+    if (int g = dmmGuard(nDmm); g != kOk) return g;
+    shutdownSlot(nDmm);
+    return 1;
+}
+
+extern "C" TOLPIX_API int DMMLoadCalFile(int nDmm, const char* calFilePath) {
+    if (int g = dmmGuard(nDmm); g != kOk) return g;
+    if (!calFilePath) return kErrCalFileOpen;
+    return loadCalRecord(nDmm, tolcore::mapCalPath(calFilePath));
+}
+
+extern "C" TOLPIX_API int DMMGetCalDate(int nDmm, char* text) {
+    if (int g = dmmGuard(nDmm); g != kOk) return g;
+    if (!text) return kErrParameter;
+    const DmmRecord& rec = *recordAt(nDmm);
+    std::memcpy(text, rec.calDate, std::strlen(rec.calDate) + 1);
+    return static_cast<int>(std::strlen(rec.calDate));
+}
+
+extern "C" TOLPIX_API void TpxSetMessageBoxHook(TpxMessageBoxHook hook) {
+    tolcore::setMessageBoxHook(hook);
+}
