@@ -1,7 +1,7 @@
 #include "exec/shared_state.h"
 
 int selectedDMM = 0;
-char DMM_resource[20] = "";
+char DMM_resource[DMM_RESOURCE_MAX + 1] = "";
 int nDmm = 0;
 int dmm_initialized = 0;
 

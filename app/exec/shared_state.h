@@ -21,10 +21,12 @@ enum DmmKind {
     DMM_KIND_CUSTOM = 128,  // plug-in library
 };
 
-constexpr int DMM_RESOURCE_MAX = 19; // characters of DMM_resource, without the terminator
+// Characters of DMM_resource, without the terminator: a whole VISA resource name fits (VISA's
+// limit), where the original kept 19 characters and cut longer resources short.
+constexpr int DMM_RESOURCE_MAX = 255;
 
-extern int selectedDMM;       // the DMM kind chosen in the Resources menu
-extern char DMM_resource[20]; // resource text of the selected DMM
+extern int selectedDMM;                         // the DMM kind chosen in the Resources menu
+extern char DMM_resource[DMM_RESOURCE_MAX + 1]; // resource text of the selected DMM
 extern int nDmm;              // DMM number (in-house cards) or session (NI, VISA, Keithley, plug-in)
 extern int dmm_initialized;   // 1 after a successful init, 0 after close
 

@@ -53,32 +53,3 @@ TEST_F(FrontEndTest, HandHeldDmm) {
     EXPECT_EQ(v, 0.0);
     EXPECT_EQ(ResFunction_DMM(nDmm, 4), 2);
 }
-
-TEST_F(FrontEndTest, KindsWithoutDriverFailCleanly) {
-    start();
-    ui_headless::AddPopupRule("Init DMM Error", "ok");
-    const std::pair<int, const char*> kinds[] = {{DMM_KIND_NI4070, "\nNI 4065/4070/4071/4072\n"},
-                                                 {DMM_KIND_HP34401, "\nAgilent 34401A/34410A\n"},
-                                                 {DMM_KIND_KE2015, "\nKeithley Series 2000\n"}};
-    for (auto [kind, banner] : kinds) {
-        clear_results();
-        ui_headless::ClearPopupLog();
-        selectedDMM = kind;
-        dmm_initialized = 0;
-        EXPECT_EQ(init_DMM(), 2) << banner;
-        EXPECT_EQ(dmm_initialized, 0);
-        EXPECT_EQ(results().rfind(banner, 0), 0u) << results();
-        ASSERT_EQ(popups().size(), 1u);
-        EXPECT_EQ(popups()[0], std::string("Init DMM Error | ") + dmm_kind_label(kind) +
-                                   " is not available in this build");
-        // Already initialised: banner and "...done", the instrument is left alone.
-        clear_results();
-        dmm_initialized = 1;
-        EXPECT_EQ(init_DMM(), 1);
-        EXPECT_EQ(results(), std::string(banner) + "...done");
-        // close clears the flag even when the back-end's close fails
-        EXPECT_EQ(close_DMM(nDmm), 2);
-        EXPECT_EQ(dmm_initialized, 0);
-        EXPECT_EQ(ResFunction_DMM(nDmm, 4), 2);
-    }
-}

@@ -85,12 +85,10 @@ TEST_F(MenuTest, BadResourceAnswersKeepTheCurrentResource) {
         EXPECT_NE(ui_headless::PopupLog()[1].text.find("is kept"), std::string::npos);
         ui_headless::ClearPopupRules();
     }
-    // a VISA resource of 19 characters is taken, one of 20 is not
+    // a VISA resource longer than the original's 19 characters is taken whole
     ui_headless::AddPopupRule("Agilent", "ok");
-    pick_with(RUV_MENU_RESOURCES_SEL_DMM_AGILENT, "TCPIP::10.0.0.1::IN");
-    EXPECT_EQ(std::string(DMM_resource), "TCPIP::10.0.0.1::IN");
-    pick_with(RUV_MENU_RESOURCES_SEL_DMM_AGILENT, "TCPIP::10.0.0.1::INS");
-    EXPECT_EQ(std::string(DMM_resource), "TCPIP::10.0.0.1::IN");
+    pick_with(RUV_MENU_RESOURCES_SEL_DMM_AGILENT, "TCPIP0::192.168.100.200::inst0::INSTR");
+    EXPECT_EQ(std::string(DMM_resource), "TCPIP0::192.168.100.200::inst0::INSTR");
 }
 
 TEST_F(MenuTest, NewSelectionClosesTheOpenDmm) {
@@ -179,7 +177,8 @@ TEST_F(MenuTest, BatchSelectors) {
     EXPECT_EQ(selectedDMM, 1);
     EXPECT_NE(select_dmm_by_name("fluke"), "");
     EXPECT_NE(select_dmm_by_name("simulate:x"), "");
-    EXPECT_NE(select_dmm_by_name("ni:123456789012345678901"), "");
+    EXPECT_NE(select_dmm_by_name("ni:" + std::string(DMM_RESOURCE_MAX + 1, '1')),
+              ""); // longer than VISA allows
     ui_headless::AddPopupRule("Resource Setup", "ok");
     EXPECT_NE(select_dmm_by_name("kd473:first").find("not a DMM number"), std::string::npos);
     EXPECT_NE(select_dmm_by_name("custom:bench").find("no plug-in DMM library"), std::string::npos);

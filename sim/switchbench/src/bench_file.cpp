@@ -268,7 +268,12 @@ const char* demo_bench_text() {
     {"resource": "PXI0::14::INSTR", "model": "KM-379-1", "serial": "379008", "revision": "1.0"},
     {"resource": "PXI0::15::INSTR", "model": "KM-958-3", "serial": "958317", "revision": "1.1"}
   ],
-  "dmms": []
+  "dmms": [
+    {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET"},
+    {"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::5026::SOCKET"},
+    {"emulator": "2015", "resource": "ASRL1::INSTR"},
+    {"nidmm": "4070", "resource": "Dev1"}
+  ]
 })";
 }
 

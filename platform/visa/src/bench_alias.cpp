@@ -1,0 +1,48 @@
+// The virtual bench's SCPI instruments answer under the resources its bench file gives them;
+// the emulator library (beside this one) starts them and says where each one listens.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "builtin.h"
+
+namespace qvvisa {
+
+namespace {
+
+using resolve_fn = int (*)(const char* resource, char* live, int size);
+
+std::string own_directory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&bench_alias), &info) == 0 || !info.dli_fname) return {};
+    std::string path = info.dli_fname;
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+resolve_fn resolver() {
+    static resolve_fn fn = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* h = dlopen((own_directory() + "libqvscpibench.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!h) h = dlopen("libqvscpibench.so", RTLD_NOW | RTLD_GLOBAL);
+        if (h) fn = reinterpret_cast<resolve_fn>(dlsym(h, "qvscpi_bench_resource"));
+    });
+    return fn;
+}
+
+} // namespace
+
+int bench_alias(const std::string& resource, std::string* live) {
+    const char* bench = std::getenv("QVRLX_BENCH");
+    if (!bench || !*bench) return 0;
+    resolve_fn fn = resolver();
+    if (!fn) return 0;
+    char buffer[256] = "";
+    int known = fn(resource.c_str(), buffer, sizeof buffer);
+    if (known != 0) *live = buffer;
+    return known;
+}
+
+} // namespace qvvisa

@@ -1,0 +1,65 @@
+// The bench instruments read SCPI as the instruments do: short and long headers in any case,
+// ';' and ':' rules, optional nodes, an error queue for what they do not understand, and their
+// own reading formats.
+#include "scpibench/scpi_dmm.h"
+
+#include <gtest/gtest.h>
+
+using qvscpi::Model;
+using qvscpi::ScpiDmm;
+
+struct Exchange {
+    const char* message;
+    const char* reply;
+};
+
+void run(ScpiDmm& dmm, std::initializer_list<Exchange> script) {
+    for (const auto& e : script)
+        EXPECT_EQ(dmm.execute(e.message), e.reply) << e.message;
+}
+
+TEST(ScpiEmulator, HeadersPathsAndTheErrorQueue) {
+    double ohms = 12.5;
+    ScpiDmm dmm(Model::HP34401A, [&] { return ohms; });
+    run(dmm, {
+                 {"*idn?", "HEWLETT-PACKARD,34401A,0,11-5-2"},
+                 {":CONF:FRES 200.000000,MAX", ""},
+                 {":INIT;:FETC?", "+1.25000000E+01"},
+                 {"configure:fresistance auto,def;:read?", "+1.25000000E+01"},
+                 {"MEASure:FRESistance? 100", "+1.25000000E+01"},
+                 {"SENS:FRES:NPLC 1;RANG 1000;RANG?", "+1.000000E+03"}, // ';' keeps the path
+                 {"FRES:NPLC?", "+1.000000E+00"},                       // [SENSe:] is optional
+                 {"SYST:ERR?", "+0,\"No error\""},
+                 {"FOO:BAR", ""},
+                 {":CONF:FRES 200,MAX;NPLC 1", ""}, // NPLC is no CONFigure node
+                 {"CONF:FRES 1e12", ""},
+                 {"READ?;*opc?", "+1.25000000E+01;1"},
+                 {"syst:err?", "-113,\"Undefined header\""},
+                 {"SYSTEM:ERROR?", "-113,\"Undefined header\""},
+                 {"SYST:ERR?", "-222,\"Data out of range\""},
+                 {"SYST:ERR?", "+0,\"No error\""},
+                 {"*CLS;BOGUS;*CLS;SYST:ERR?", "+0,\"No error\""},
+             });
+}
+
+TEST(ScpiEmulator, RangesOverloadAndFormatsPerModel) {
+    double ohms = 1e99;
+    ScpiDmm hp(Model::HP34401A, [&] { return ohms; });
+    ScpiDmm hp10(Model::HP34410A, [&] { return ohms; });
+    ScpiDmm ke(Model::KE2015, [&] { return ohms; });
+    EXPECT_EQ(hp.execute("MEAS:FRES? 200,MAX"), "+9.90000000E+37"); // open
+    EXPECT_EQ(ke.execute("MEAS:FRES? 200"), "+9.9E37");
+    ohms = 1150; // within the 1 kOhm range's 20 % over range
+    EXPECT_EQ(hp.execute("MEAS:FRES? 200,MAX"), "+1.15000000E+03");
+    ohms = 1300;
+    EXPECT_EQ(hp.execute("MEAS:FRES? 200,MAX"), "+9.90000000E+37");
+    EXPECT_EQ(hp.execute("MEAS:FRES? AUTO,DEF"), "+1.30000000E+03"); // auto range finds it
+    EXPECT_EQ(hp10.execute("MEAS:FRES?"), "+1.300000000000000E+03");
+    EXPECT_EQ(ke.execute(":SENS:FUNC 'FRES';:SENS:FRES:RANG:AUTO ON;:READ?"), "+1.30000000E+03");
+    // the integration time follows the resolution: MAX is the fastest, DEF ten cycles
+    hp.execute("CONF:FRES 200,MAX;:READ?");
+    const double fast = hp.busy_seconds();
+    hp.execute("CONF:FRES 200,DEF;:READ?");
+    EXPECT_GT(hp.busy_seconds(), 100 * fast);
+    EXPECT_DOUBLE_EQ(hp.busy_seconds(), 10 / 50.0);
+}
