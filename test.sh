@@ -5,7 +5,7 @@
 # corpus and for a short bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --tests
 dir=build; opts=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan; opts=(-DQVRLX_SANITIZE=ON -DQVRLX_BENCH=OFF)

@@ -75,8 +75,24 @@ FaultMapProviderRegistration::FaultMapProviderRegistration(FaultMapProvider p) {
     provider() = p;
 }
 
+namespace {
+FaultMapData& kept_fault_map() {
+    static FaultMapData kept;
+    return kept;
+}
+} // namespace
+
 FaultMapData collect_fault_map() {
-    return provider() ? provider()() : FaultMapData{};
+    FaultMapData map = provider() ? provider()() : FaultMapData{};
+    return map.valid ? map : kept_fault_map();
+}
+
+void fault_map_keep() {
+    kept_fault_map() = collect_fault_map();
+}
+
+void fault_map_forget() {
+    kept_fault_map() = FaultMapData{};
 }
 
 std::vector<std::string> faulty_relay_names(const FaultMapData& map) {

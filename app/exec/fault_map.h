@@ -55,8 +55,14 @@ using FaultMapProvider = FaultMapData (*)();
 struct FaultMapProviderRegistration {
     explicit FaultMapProviderRegistration(FaultMapProvider provider);
 };
-// The fault map of the module under test; invalid when no provider is built in.
+// The fault map of the module under test; invalid when no provider is built in. Once the module's
+// session is closed, the map kept by fault_map_keep().
 FaultMapData collect_fault_map();
+// Close_Instruments clears the verdicts of the module it closes: it keeps the map as it stood first,
+// so the fault map window, the report and the run summary still show what the run found. The next
+// Initialize or module choice forgets it.
+void fault_map_keep();
+void fault_map_forget();
 
 // Relays whose class is not functional, untested or unverified, as the fault summary names them
 // ("DC1 K35").

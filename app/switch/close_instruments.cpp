@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dmm/all_dmm_functions.h"
+#include "exec/fault_map.h"
 #include "exec/ruv_sup.h"
 #include "exec/step_registry.h"
 #include "switch/find_modules.h"
@@ -12,6 +13,7 @@ int close_instruments() {
     int result = 2;
     begin_border("Close Instruments");
     ReturnMessage("close QVSW cards...");
+    fault_map_keep();
     if (qvsw_initialized) {
         qvsw_status = qvsw_reset(qvsw_handle);
         qvsw_status = qvsw_close(qvsw_handle);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "exec/fault_map.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
 #include "exec/ruv_ui.h"
@@ -198,6 +199,7 @@ void IVPMENU_SWRSC(int menuBar, int menuItem, void*, int) {
         qvsw_status = qvsw_close(qvsw_handle);
         qvsw_initialized = 0;
     }
+    fault_map_forget(); // the map kept belongs to the module chosen before
 }
 REGISTER_MENU_CALLBACK(IVPMENU_SWRSC);
 

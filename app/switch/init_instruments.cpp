@@ -8,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "exec/fault_map.h"
 #include "exec/param_setup.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_sup.h"
@@ -148,6 +149,7 @@ int init_switch_module() {
 int init_instruments() {
     module_list();
     SST = 1;
+    fault_map_forget();
     begin_border("Init Instruments");
     disp_mode = 0;
     isKORA = 0;

@@ -121,6 +121,12 @@ void BM_ReadDmmOverSerial9600(benchmark::State& state) {
     selectedDMM = DMM_KIND_KE2015;
     nDmm = vi;
     double v = 0;
+    // The set-up commands above are still on the line: the first reading waits for them.
+    if (read_DMM(nDmm, &v) != 0) {
+        state.SkipWithError("read failed");
+        Ke2015_close(vi);
+        return;
+    }
     for (auto _ : state) {
         if (read_DMM(nDmm, &v) != 0) {
             state.SkipWithError("read failed");
@@ -134,7 +140,7 @@ void BM_ReadDmmOverSerial9600(benchmark::State& state) {
     state.counters["line_limit_per_s"] = 1.0 / lineTime;
     Ke2015_close(vi);
 }
-BENCHMARK(BM_ReadDmmOverSerial9600)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDmmOverSerial9600)->UseRealTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -181,6 +181,22 @@ TEST_F(FaultyKora, ReportsCarryTheClassesTheSchemaAndTheVirtualBenchMark) {
     EXPECT_EQ(suite.cases[2].outcome, "passed");
 }
 
+// The shipped test list ends with Close_Instruments: what the run found must outlive the session
+// (the report and the batch summary are made after the last step).
+TEST_F(FaultyKora, FaultMapOutlivesCloseInstruments) {
+    ASSERT_NO_FATAL_FAILURE(run_faulty_kora());
+    const std::vector<std::string> before = faulty_relay_names(collect_fault_map());
+    step("close_instruments");
+    const FaultMapData map = collect_fault_map();
+    ASSERT_TRUE(map.valid);
+    EXPECT_EQ(faulty_relay_names(map), before);
+    EXPECT_NE(std::find(before.begin(), before.end(), "DC1 K35"), before.end());
+    // A new Initialize starts afresh.
+    step("init_instruments");
+    EXPECT_TRUE(collect_fault_map().valid);
+    EXPECT_EQ(faulty_relay_names(collect_fault_map()), std::vector<std::string>{});
+}
+
 TEST_F(FaultyKora, PictureRendersOffscreenToPng) {
     ASSERT_NO_FATAL_FAILURE(run_faulty_kora());
     const GridPicture picture = fault_map_picture(collect_fault_map());
