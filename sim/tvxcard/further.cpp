@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tvxsim {
@@ -33,6 +34,7 @@ struct Extras {
     unsigned long totalStartEvents = 0, totalFrozen = 0;
     double totalStartAt = 0.0;
     int acSourceMv = 0, acSourceHz = 0;
+    Converter converter; // empty: this model's A/D
 };
 
 std::map<const TvxCard*, std::shared_ptr<Extras>>& registry() {
@@ -53,7 +55,13 @@ std::uint32_t clampWord(double v) {
 }
 
 double periodOf(TvxMcu& m, const Extras& x) {
-    return std::fmax(adcOf(m.card()).conversionSeconds(m.configWord), x.pub.interval_);
+    const double conversion =
+        x.converter.seconds ? x.converter.seconds(m) : adcOf(m.card()).conversionSeconds(m.configWord);
+    return std::fmax(conversion, x.pub.interval_);
+}
+
+std::vector<std::uint8_t> sample(TvxMcu& m, const Extras& x) {
+    return x.converter.answer ? x.converter.answer(m) : adcOf(m.card()).slowAnswer(routeOf(m));
 }
 
 // Takes the readings that are due by now.
@@ -63,7 +71,7 @@ void advance(TvxMcu& m, Extras& x) {
     const double period = periodOf(m, x);
     while (static_cast<int>(a.readings.size()) < a.count &&
            a.startAt + period * static_cast<double>(a.readings.size() + 1) <= m.now())
-        a.readings.push_back(adcOf(m.card()).slowAnswer(routeOf(m)));
+        a.readings.push_back(sample(m, x));
     if (static_cast<int>(a.readings.size()) >= a.count) x.pub.state_ = kDone3;
 }
 
@@ -263,13 +271,25 @@ void CardExtras::externalTrigger(double at) {
     }
 }
 
-CardExtras& extrasOf(TvxCard& card) {
+namespace {
+
+Extras& extrasRecord(TvxCard& card) {
     auto it = registry().find(&card);
     if (it == registry().end()) {
         install(card);
         it = registry().find(&card);
     }
-    return it->second->pub;
+    return *it->second;
+}
+
+} // namespace
+
+CardExtras& extrasOf(TvxCard& card) {
+    return extrasRecord(card).pub;
+}
+
+void setConverter(TvxCard& card, Converter converter) {
+    extrasRecord(card).converter = std::move(converter);
 }
 
 void applyInput(TvxCard& card, const CardInput& in) {
