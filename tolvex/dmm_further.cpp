@@ -30,10 +30,22 @@ double conversionSeconds(int nDmm) {
 }
 
 [[maybe_unused]] const bool installed =
-    (tolcore::installFurtherFamily({kParamError, kCounterRanging, kBusy, kErrTrigger, kErrTrigger,
-                                    kParamError, kParamError, 0, kOverRangePos, kOverRangeNeg, kReadInterval,
-                                    kTempLow, kTempHigh, kWrongThermocouple, convertAnswer,
-                                    conversionSeconds}),
+    (tolcore::installFurtherFamily({.paramError = kParamError,
+                                    .counterRanging = kCounterRanging,
+                                    .busy = kBusy,
+                                    .noReading = kErrTrigger,
+                                    .triggerTimeout = kErrTrigger,
+                                    .sampleCount = kParamError,
+                                    .samplingParam = kParamError,
+                                    .disarmFailed = 0,
+                                    .overRangePos = kOverRangePos,
+                                    .overRangeNeg = kOverRangeNeg,
+                                    .readInterval = kReadInterval,
+                                    .tempLow = kTempLow,
+                                    .tempHigh = kTempHigh,
+                                    .wrongThermocouple = kWrongThermocouple,
+                                    .convertAnswer = convertAnswer,
+                                    .conversionSeconds = conversionSeconds}),
      true);
 
 } // namespace
