@@ -9,6 +9,7 @@ RangeHook gRangeHook = nullptr;
 ReadingHook gReadingHook = nullptr;
 ApertureHook gApertureHook = nullptr;
 BranchHook gBranchHook = nullptr;
+ReadbackHook gReadbackHook = nullptr;
 
 } // namespace
 
@@ -42,6 +43,14 @@ void installBranchHook(BranchHook hook) {
 
 BranchHook branchHook() {
     return gBranchHook;
+}
+
+void installReadbackHook(ReadbackHook hook) {
+    gReadbackHook = hook;
+}
+
+ReadbackHook readbackHook() {
+    return gReadbackHook;
 }
 
 } // namespace tolcore

@@ -293,6 +293,7 @@ int takeReading(int nDmm, double& value) {
     int rc = convertOne(nDmm, v, over);
     if (rc != 0) return rc;
     v = referenceRanges(nDmm, v);
+    if (ReadbackHook readback = readbackHook()) readback(nDmm, v);
     if (s.autoRange) {
         const int next = autorangeStep(s.funcRange, v, cardAt(nDmm)->dmmType);
         if (next != s.funcRange) {

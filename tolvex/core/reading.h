@@ -54,6 +54,12 @@ using ReadingHook = double (*)(int nDmm, double value);
 void installReadingHook(ReadingHook hook);
 ReadingHook readingHook();
 
+// The library's step 3 of the pipeline (the DC source's readback correction): given the range value
+// (full scale 2.4) of a reading, before autorange. None by default.
+using ReadbackHook = void (*)(int nDmm, double value);
+void installReadbackHook(ReadbackHook hook);
+ReadbackHook readbackHook();
+
 // A value in the display unit `unit` converted to the base unit (by its first character).
 double toBaseUnit(const char* unit, double value);
 
