@@ -9,6 +9,7 @@
 #include "core/reading.h"
 #include "core/tables.h"
 #include "dmm_further.h"
+#include "dmm_interval.h"
 #include "tvx_codes.h"
 
 #include <algorithm>
@@ -105,9 +106,10 @@ bool impedanceReading(int nDmm, double& value, int& status) {
 
 } // namespace
 
-// The charge method runs on the card's internal source.
+// The charge method runs on the card's internal source and paces its own acquisition.
 void capacitanceStep(int nDmm) {
     mcuInternalSource(nDmm, true);
+    holdIntervalForCapacitance(nDmm);
 }
 
 } // namespace tvx

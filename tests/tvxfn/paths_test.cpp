@@ -1,7 +1,7 @@
 // The measurement paths behind the further functions, end to end on the card model: autorange in
 // the capacitance and inductance groups, RMS readings of the AC paths, the DC source's readback
-// correction, the open-terminal calibration, level triggers on the input, and a DMM whose input
-// comes from the bench file.
+// correction, the open-terminal calibration, level triggers on the input, the read interval, the trim
+// DAC at shutdown, and a DMM whose input comes from the bench file.
 #include "bench.h"
 #include "fn_card.h"
 
@@ -135,6 +135,45 @@ TEST_F(Paths, LevelTriggersFireWhenTheInputCrossesTheLevel) {
             EXPECT_NEAR(v, mode == 0 ? 1.5 : 0.5, 1e-6);
         }
     }
+}
+
+TEST_F(Paths, ReadIntervalAroundTheCapacitanceGroupAndFastMode) {
+    ASSERT_EQ(DMMSetFuncRange(0, 1), 0);
+    ASSERT_EQ(DMMSetReadInterval(0, 0.25), 0);
+    ASSERT_EQ(DMMSetFuncRange(0, 45), 0);
+    EXPECT_EQ(extras().readInterval(), 0.0); // the capacitance acquisition paces itself
+    double s = 0;
+    ASSERT_EQ(DMMGetReadInterval(0, &s), 0);
+    EXPECT_DOUBLE_EQ(s, 0.25); // the setting is kept
+    EXPECT_EQ(DMMSetReadInterval(0, 0.5), 106);
+    ASSERT_EQ(DMMSetFuncRange(0, 1), 0);
+    EXPECT_NEAR(extras().readInterval(), 0.25, 1e-9);
+
+    // A fast aperture re-applies the interval only when the card next leaves fast mode.
+    auto sent = [this](std::size_t from, std::uint8_t command) {
+        for (auto i = from; i < mcu().log.size(); ++i)
+            if (mcu().log[i].command == command) return static_cast<long>(i);
+        return -1L;
+    };
+    const auto before = mcu().log.size();
+    ASSERT_EQ(DMMSetAperture(0, 17), 0);
+    EXPECT_TRUE(mcu().fastMode());
+    read();
+    EXPECT_TRUE(mcu().fastMode());
+    EXPECT_EQ(sent(before, 'i'), -1);
+    ASSERT_EQ(DMMTrigger(0, 2), 0);
+    const long interval = sent(before, 'i');
+    ASSERT_GE(interval, 0);
+    EXPECT_LT(interval, sent(before, 'A')); // the acquisition runs at the interval set
+    EXPECT_NEAR(extras().readInterval(), 0.25, 1e-9);
+    EXPECT_EQ(DMMDisArmTrigger(0), 0);
+}
+
+TEST_F(Paths, TerminateSwitchesTheTrimDacOff) {
+    ASSERT_EQ(DMMSetTrimDAC(0, 1200), 0);
+    EXPECT_TRUE(extras().trimDacOn());
+    EXPECT_EQ(DMMTerminate(0), 1);
+    EXPECT_FALSE(extras().trimDacOn());
 }
 
 // A bench file whose DMM reads a fixed input instead of the switch module's terminals.

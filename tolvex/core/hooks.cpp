@@ -10,6 +10,7 @@ ReadingHook gReadingHook = nullptr;
 ApertureHook gApertureHook = nullptr;
 BranchHook gBranchHook = nullptr;
 ReadbackHook gReadbackHook = nullptr;
+DeferredHook gDeferredHook = nullptr;
 
 } // namespace
 
@@ -51,6 +52,14 @@ void installReadbackHook(ReadbackHook hook) {
 
 ReadbackHook readbackHook() {
     return gReadbackHook;
+}
+
+void installDeferredHook(DeferredHook hook) {
+    gDeferredHook = hook;
+}
+
+DeferredHook deferredHook() {
+    return gDeferredHook;
 }
 
 } // namespace tolcore

@@ -60,6 +60,8 @@ int exchange(int nDmm, std::uint8_t command, std::uint8_t* answer, int n) {
 
 // Slow conversion before the zero value is taken off.
 RawCounts slowRaw(int nDmm) {
+    // A setting that waited for the end of fast mode goes first; the exchange then leaves fast mode.
+    if (DeferredHook deferred = deferredHook()) deferred(nDmm);
     std::array<std::uint8_t, 5> a{};
     const int rc = exchange(nDmm, kSlowRead, a.data(), 5);
     if (rc < 0) return {0, rc};

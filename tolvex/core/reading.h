@@ -60,6 +60,12 @@ using ReadbackHook = void (*)(int nDmm, double value);
 void installReadbackHook(ReadbackHook hook);
 ReadbackHook readbackHook();
 
+// The library's acquisition settings that wait for the card to leave fast mode: applied before
+// every slow conversion. None by default.
+using DeferredHook = void (*)(int nDmm);
+void installDeferredHook(DeferredHook hook);
+DeferredHook deferredHook();
+
 // A value in the display unit `unit` converted to the base unit (by its first character).
 double toBaseUnit(const char* unit, double value);
 
