@@ -38,7 +38,8 @@ double conversionSeconds(int nDmm) {
                                     .tempHigh = kErrTempHigh,
                                     .wrongThermocouple = kErrThermocouple,
                                     .convertAnswer = convertAnswer,
-                                    .conversionSeconds = conversionSeconds}),
+                                    .conversionSeconds = conversionSeconds,
+                                    .beforeArm = nullptr}),
      true);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/card.h"
 #include "core/config.h"
 #include "core/reading.h"
+#include "dmm_interval.h"
 #include "dmm_record.h"
 #include "tvx_codes.h"
 
@@ -45,7 +46,8 @@ double conversionSeconds(int nDmm) {
                                     .tempHigh = kTempHigh,
                                     .wrongThermocouple = kWrongThermocouple,
                                     .convertAnswer = convertAnswer,
-                                    .conversionSeconds = conversionSeconds}),
+                                    .conversionSeconds = conversionSeconds,
+                                    .beforeArm = applyDeferredInterval}),
      true);
 
 } // namespace

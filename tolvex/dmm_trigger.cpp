@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/further_trigger.h"
 #include "dmm_further.h"
+#include "dmm_interval.h"
 #include "tolvex/tolvex_further.h"
 #include "tvx_codes.h"
 
@@ -12,7 +13,14 @@ using namespace tvx;
 namespace {
 
 // Every aperture change re-applies the read interval: 121 when it no longer fits the aperture.
-[[maybe_unused]] const bool hookInstalled = (installApertureHook(readIntervalReapply), true);
+int reapplyInterval(int nDmm) {
+    const double interval = furtherState(nDmm).readInterval;
+    if (interval <= 0) return kOk;
+    if (interval < measureState(nDmm).apertureSeconds) return kReadInterval;
+    return reapplyOrDefer(nDmm, interval);
+}
+
+[[maybe_unused]] const bool hookInstalled = (installApertureHook(reapplyInterval), true);
 
 int guard(int nDmm) {
     return furtherGuard(nDmm, 860);

@@ -32,11 +32,15 @@ double perUnit(int code) {
     return 1.0;
 }
 
+// The converter value of the input on the selected function-range.
+double converterInput(const TpxMcuState& state) {
+    return converterValue(state.funcRange, state.inputSource ? state.inputSource() : state.input);
+}
+
 // One conversion of the A/D on the selected function-range, in the slow reader's format.
 std::vector<std::uint8_t> conversion(TpxMcuState& state) {
     ++state.conversions;
-    const double in = state.inputSource ? state.inputSource() : state.input;
-    const double x = converterValue(state.funcRange, in);
+    const double x = converterInput(state);
     std::optional<std::int64_t> counts;
     if (std::isfinite(x) && std::fabs(x) < kCountSpan)
         counts = static_cast<std::int64_t>(std::llround(x / kCountSpan * kFullCounts));
@@ -77,7 +81,11 @@ void installCommands(tvxsim::TvxCard& card, const std::shared_ptr<TpxMcuState>& 
     // The trigger system and its buffer (the further commands of the family A model) take their
     // readings from this family's converter.
     tvxsim::setConverter(card, {[state](tvxsim::TvxMcu&) { return conversion(*state); },
-                                [state](tvxsim::TvxMcu&) { return 1.0 / state->rate; }});
+                                [state](tvxsim::TvxMcu&) { return 1.0 / state->rate; },
+                                [state](tvxsim::TvxMcu&) {
+                                    const double x = converterInput(*state);
+                                    return std::isfinite(x) ? x : kCountSpan;
+                                }});
 }
 
 } // namespace

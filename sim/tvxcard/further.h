@@ -17,6 +17,7 @@ class TvxCard;
 // What is connected to the DMM's input besides the value the A/D reads.
 struct CardSignal {
     double acVolts = 0.0;   // RMS of a sine on the input
+    double acAmps = 0.0;    // RMS of the current through the current input
     double frequency = 0.0; // hertz; 0 = no signal for the counter
     double dutyPercent = 50.0;
     double capacitance = 0.0; // farads (0: terminals open)
@@ -61,13 +62,15 @@ public:
 
 CardExtras& extrasOf(TvxCard& card);
 
-// The A/D behind the trigger system: its answer to one conversion (the slow reader's format) and
-// the seconds one conversion takes. A card of another family with a converter of its own installs
+// The A/D behind the trigger system: its answer to one conversion (the slow reader's format), the
+// seconds one conversion takes and the input as the level trigger compares it (the converter's
+// value; the driver scales the level by 2.4). A card of another family with a converter of its own installs
 // it here; without one the buffer fills from this model's A/D.
 class TvxMcu;
 struct Converter {
     std::function<std::vector<std::uint8_t>(TvxMcu&)> answer;
     std::function<double(TvxMcu&)> seconds;
+    std::function<double(TvxMcu&)> level;
 };
 void setConverter(TvxCard& card, Converter converter);
 // Connects a bench-file input to the card: the A/D reads it in place of the terminals.

@@ -167,6 +167,18 @@ TEST_F(TpxSession, TriggeredBufferedAcquisitionEndToEnd) {
         ASSERT_EQ(_twDMMReadMeasurement(0, &v), 0) << i;
         EXPECT_NEAR(v, 80.0, 1e-3);
     }
+    // A level trigger waits for the input to rise through its level.
+    d.mcu->input = 50.0;
+    ASSERT_EQ(_twDMMArmAnalogTrigger(0, 0, 100.0, 2), 0);
+    qvclock::Delay(0.5);
+    EXPECT_EQ(_twDMMReady(0), 0);
+    d.mcu->input = 150.0;
+    ASSERT_TRUE(waitReady(0));
+    ASSERT_EQ(_twDMMReadBuffer(0, &v), 0);
+    EXPECT_NEAR(v, 150.0, 1e-3);
+    ASSERT_EQ(_twDMMDisArmTrigger(0), 0);
+    d.mcu->input = 80.0;
+
     // A polled reading; a disarmed acquisition gives the converter back.
     ASSERT_EQ(_twDMMPolledReadCmd(0), 0);
     ASSERT_TRUE(waitReady(0));

@@ -73,6 +73,8 @@ struct FurtherFamily {
     int (*convertAnswer)(int nDmm, RawCounts raw, double& value);
     // Seconds one conversion takes at the slot's present setting.
     double (*conversionSeconds)(int nDmm);
+    // Called before an acquisition is armed (a setting the card still owes; none: nullptr).
+    void (*beforeArm)(int nDmm);
 };
 
 void installFurtherFamily(const FurtherFamily& family);

@@ -38,6 +38,7 @@ void endAcquisition(int nDmm, bool forget) {
 int arm(int nDmm, std::uint8_t source, int count, int argument) {
     FurtherState& f = furtherState(nDmm);
     if (count < 1 || count > bufferSize(nDmm)) return codes().sampleCount;
+    if (codes().beforeArm) codes().beforeArm(nDmm);
     const auto c = static_cast<std::uint8_t>(count);
     std::array<std::uint8_t, 3> hex{c, static_cast<std::uint8_t>(argument >> 8),
                                     static_cast<std::uint8_t>(argument)};
@@ -308,13 +309,6 @@ int readIntervalGet(int nDmm, double* seconds) {
     if (!seconds) return codes().paramError;
     *seconds = furtherState(nDmm).readInterval;
     return 0;
-}
-
-int readIntervalReapply(int nDmm) {
-    const double interval = furtherState(nDmm).readInterval;
-    if (interval <= 0) return 0;
-    if (interval < codes().conversionSeconds(nDmm)) return codes().readInterval;
-    return setInterval(nDmm, interval);
 }
 
 } // namespace tolcore

@@ -42,7 +42,5 @@ int triggerSetPolarity(int nDmm, int polarity);
 // The read interval in seconds (0: as fast as a conversion allows).
 int readIntervalSet(int nDmm, double seconds);
 int readIntervalGet(int nDmm, double* seconds);
-// The interval applied again after a change of the conversion time.
-int readIntervalReapply(int nDmm);
 
 } // namespace tolcore
