@@ -2,8 +2,9 @@
 // measures on the card models: the bench DMM plug-in for comparison, the KD-473 (tolwrap, tolpix,
 // TPX830 model) and the KD-837 (tolvex, TVX880 model). Headless, DMMWAIT 0, virtual time, the
 // results window written as in a run.
-// Reported per kind: verdicts per second, verdicts per scan, and the share of the time spent in
-// the DMM (driver and card model, or the plug-in and the chassis) against the program's own.
+// Reported per kind: verdicts per second (of the benchmark thread's CPU time, so a loaded machine
+// does not blur the figure), verdicts per scan, and the share of the scan's wall time spent in the
+// DMM (driver and card model, or the plug-in and the chassis) against the program's own.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
