@@ -1,6 +1,7 @@
 // The in-house cards through their drivers on the card models of the virtual bench: the KD-473
 // (tolpix through tolwrap) and the KD-837 (tolvex), both loaded in the program at once.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -385,3 +386,24 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailure{"kd837:0", "DMMGetAperture",
                     [] { tvx_imports().DMMGetAperture = [](int, double*) { return -3; }; }, 2,
                     kTvxUninitialized}));
+
+// A resource that reached DMM_resource without the menu's check (a saved panel state edited by
+// hand) names no card: the init ends with the driver's text instead of touching another card.
+TEST_F(InhouseTest, StoredResourceThatIsNoNumberFailsTheInit) {
+    start();
+    ui_headless::AddPopupRule("", "ok");
+    for (const char* choice : {"kd473:0", "kd837:0"}) {
+        ASSERT_EQ(select_dmm_by_name(choice), "");
+        for (const char* stored : {"abc", "-1", "99999999999"}) {
+            std::snprintf(DMM_resource, sizeof DMM_resource, "%s", stored);
+            ui_headless::ClearPopupLog();
+            EXPECT_EQ(init_DMM(), 2) << choice << " " << stored;
+            EXPECT_EQ(dmm_initialized, 0);
+            const auto p = popups();
+            EXPECT_TRUE(
+                std::any_of(p.begin(), p.end(),
+                            [](const std::string& l) { return l.starts_with("DMM Error | Can't open PCI"); }))
+                << choice << " " << stored << ::testing::PrintToString(p);
+        }
+    }
+}
