@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tvxsim {
@@ -19,11 +20,15 @@ constexpr double kTick = 1e-7; // counter time base
 
 enum State { kIdle = 0, kArmed = 1, kRunning = 2, kDone3 = 3 };
 
-// The trigger system: `count` readings, the first one period after the start.
+// The trigger system: `count` readings, the first one period after the start. A level trigger
+// waits for the input to cross `level` (on the 2.4 full scale) in its direction.
 struct Acquisition {
     int count = 0;
     double startAt = 0.0;
     std::vector<std::vector<std::uint8_t>> readings;
+    int levelSource = 0; // 'L' rising, 'l' falling, 0 none
+    double level = 0.0;
+    double lastSeen = 0.0; // the input when last looked at
 };
 
 struct Extras {
@@ -33,6 +38,7 @@ struct Extras {
     unsigned long totalStartEvents = 0, totalFrozen = 0;
     double totalStartAt = 0.0;
     int acSourceMv = 0, acSourceHz = 0;
+    Converter converter; // empty: this model's A/D
 };
 
 std::map<const TvxCard*, std::shared_ptr<Extras>>& registry() {
@@ -53,17 +59,45 @@ std::uint32_t clampWord(double v) {
 }
 
 double periodOf(TvxMcu& m, const Extras& x) {
-    return std::fmax(adcOf(m.card()).conversionSeconds(m.configWord), x.pub.interval_);
+    const double conversion =
+        x.converter.seconds ? x.converter.seconds(m) : adcOf(m.card()).conversionSeconds(m.configWord);
+    return std::fmax(conversion, x.pub.interval_);
+}
+
+std::vector<std::uint8_t> sample(TvxMcu& m, const Extras& x) {
+    return x.converter.answer ? x.converter.answer(m) : adcOf(m.card()).slowAnswer(routeOf(m));
+}
+
+// The input on the 2.4 full scale (out of reach: +-3 beyond full scale).
+double inputLevel(TvxMcu& m, const Extras& x) {
+    if (x.converter.level) return x.converter.level(m);
+    const auto v = adcOf(m.card()).fullScaleValue(routeOf(m));
+    return v ? *v : 3.0;
+}
+
+// An armed level trigger fires when the input has crossed the level since it was last looked at.
+void watchLevel(TvxMcu& m, Extras& x) {
+    Acquisition& a = x.acq;
+    if (x.pub.state_ != kArmed || a.levelSource == 0) return;
+    const double now = inputLevel(m, x);
+    const bool crossed = a.levelSource == 'L' ? a.lastSeen < a.level && now >= a.level
+                                              : a.lastSeen > a.level && now <= a.level;
+    a.lastSeen = now;
+    if (crossed) {
+        a.startAt = m.now();
+        x.pub.state_ = kRunning;
+    }
 }
 
 // Takes the readings that are due by now.
 void advance(TvxMcu& m, Extras& x) {
     Acquisition& a = x.acq;
+    watchLevel(m, x);
     if (x.pub.state_ != kRunning) return;
     const double period = periodOf(m, x);
     while (static_cast<int>(a.readings.size()) < a.count &&
            a.startAt + period * static_cast<double>(a.readings.size() + 1) <= m.now())
-        a.readings.push_back(adcOf(m.card()).slowAnswer(routeOf(m)));
+        a.readings.push_back(sample(m, x));
     if (static_cast<int>(a.readings.size()) >= a.count) x.pub.state_ = kDone3;
 }
 
@@ -122,6 +156,11 @@ void install(TvxCard& card) {
         if (!known || count < 1 || count > 120 || arg < 0) return status(m, false);
         x->acq = Acquisition{count, m.now(), {}};
         if (source == 'D') x->acq.startAt = m.now() + arg * 1e-3;
+        if (source == 'L' || source == 'l') {
+            x->acq.levelSource = source;
+            x->acq.level = static_cast<std::int16_t>(arg) / 32767.0 * 2.4;
+            x->acq.lastSeen = inputLevel(m, *x);
+        }
         x->pub.state_ = source == 'E' || source == 'L' || source == 'l' ? kArmed : kRunning;
         status(m, true);
     });
@@ -263,13 +302,25 @@ void CardExtras::externalTrigger(double at) {
     }
 }
 
-CardExtras& extrasOf(TvxCard& card) {
+namespace {
+
+Extras& extrasRecord(TvxCard& card) {
     auto it = registry().find(&card);
     if (it == registry().end()) {
         install(card);
         it = registry().find(&card);
     }
-    return it->second->pub;
+    return *it->second;
+}
+
+} // namespace
+
+CardExtras& extrasOf(TvxCard& card) {
+    return extrasRecord(card).pub;
+}
+
+void setConverter(TvxCard& card, Converter converter) {
+    extrasRecord(card).converter = std::move(converter);
 }
 
 void applyInput(TvxCard& card, const CardInput& in) {
@@ -290,6 +341,9 @@ void applyInput(TvxCard& card, const CardInput& in) {
         s.inductance = in.value;
         s.q = in.q;
         break;
+    case CardInput::Current:
+        s.acAmps = in.value; // a steady current shows its magnitude on the AC path
+        [[fallthrough]];
     default:
         adc.setInputSource({});
         adc.setInput(in.value);

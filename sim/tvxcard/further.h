@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace tvxsim {
 
@@ -15,6 +17,7 @@ class TvxCard;
 // What is connected to the DMM's input besides the value the A/D reads.
 struct CardSignal {
     double acVolts = 0.0;   // RMS of a sine on the input
+    double acAmps = 0.0;    // RMS of the current through the current input
     double frequency = 0.0; // hertz; 0 = no signal for the counter
     double dutyPercent = 50.0;
     double capacitance = 0.0; // farads (0: terminals open)
@@ -58,6 +61,18 @@ public:
 };
 
 CardExtras& extrasOf(TvxCard& card);
+
+// The A/D behind the trigger system: its answer to one conversion (the slow reader's format), the
+// seconds one conversion takes and the input as the level trigger compares it (the converter's
+// value; the driver scales the level by 2.4). A card of another family with a converter of its own installs
+// it here; without one the buffer fills from this model's A/D.
+class TvxMcu;
+struct Converter {
+    std::function<std::vector<std::uint8_t>(TvxMcu&)> answer;
+    std::function<double(TvxMcu&)> seconds;
+    std::function<double(TvxMcu&)> level;
+};
+void setConverter(TvxCard& card, Converter converter);
 // Connects a bench-file input to the card: the A/D reads it in place of the terminals.
 void applyInput(TvxCard& card, const CardInput& input);
 // Reads "input" of a bench-file DMM entry ({"resistance": 100} or one of "dc_volts", "ac_volts" with
