@@ -18,6 +18,8 @@ protected:
         // Every conversion shows a larger input, so the readings tell their order.
         dmm.adc().setInputSource([this] { return 0.01 * ++conversions; });
     }
+    // The card shuts down after this object is gone: it must not call back into it.
+    ~Acquisition() override { dmm.adc().setInputSource(nullptr); }
     int conversions = 0;
 };
 
