@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(InstrumentReplies, AgilentRefusesReadingsThatAreNoNumber) {
-    for (const char* reply : {"-INF", "INF", "nan", "+1.0E+02 x", ""}) {
+    for (const char* reply : {"-INF", "INF", "nan", "+1.00123450E502", "+1.0E+02 x", ""}) {
         ViSession vi = VI_NULL;
         ASSERT_EQ(hp34401a_init(reply, 0, 1, &vi), VI_SUCCESS) << reply;
         double value = 0;
