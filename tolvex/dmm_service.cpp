@@ -4,9 +4,11 @@
 #include "core/config.h"
 #include "core/further_mcu.h"
 #include "core/mcu.h"
+#include "core/reading.h"
 #include "core/tables.h"
 #include "dmm_further.h"
 #include "dmm_record.h"
+#include "dmm_steps.h"
 #include "tolvex/tolvex_further.h"
 #include "tvx_codes.h"
 
@@ -177,6 +179,13 @@ void tvx::trimDacOffStep(int nDmm) {
     if (cardReady(nDmm)) mcuSimple(nDmm, cmd::kTrimDacOff);
 }
 
+namespace {
+// Shutdown switches the trim DAC off, and start-up computes the cold-junction EMF of whichever
+// thermocouple type the slot holds.
+[[maybe_unused]] const bool stepsInstalled =
+    (installMeasurementSteps({.trimDacOff = trimDacOffStep, .coldJunction = coldJunctionStep}), true);
+} // namespace
+
 int DMMDisableTrimDAC(int nDmm) {
     if (int g = furtherGuard(nDmm, 860)) return g;
     return mcuSimple(nDmm, cmd::kTrimDacOff);
@@ -198,8 +207,24 @@ int DMMSetOffsetOhms(int nDmm, int on) {
 
 int DMMOpenTerminalCal(int nDmm) {
     if (int g = furtherGuard(nDmm, 880)) return g;
-    // The zero values rest on the internal zero input, not on the terminals; the open-terminal
-    // calibration refreshes them.
+    if (measureState(nDmm).busy) return kBusy;
+    // With the terminals open, what the range still reads is its own offset: the mean of a few
+    // conversions becomes the range's calibration offset. Ranges without an offset of their own, AC
+    // ranges and ranges that read open terminals as over range keep theirs.
+    const CalSlot c = calSlot(nDmm);
+    const RangeEntry* e = rangeEntry(measureState(nDmm).funcRange);
+    if (!c.offset || e->cal == CalSection::Vac || e->cal == CalSection::Iac) return kOk;
+    constexpr int kSamples = 8;
+    std::int64_t sum = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const Counts counts = readCounts(nDmm);
+        if (counts.status < 0) return counts.status;
+        if (counts.status != 0) return kOk;
+        sum += counts.counts;
+    }
+    const double offset = std::trunc(*c.offset) + static_cast<double>(sum / kSamples);
+    *c.offset = offset;
+    reinstall(nDmm, offset, *c.gain);
     return kOk;
 }
 

@@ -4,10 +4,12 @@
 #include "core/config.h"
 #include "core/further_mcu.h"
 #include "core/mcu.h"
+#include "core/reading.h"
 #include "dmm_further.h"
 #include "tolvex/tolvex_further.h"
 #include "tvx_codes.h"
 
+#include <array>
 #include <cmath>
 
 using namespace tolcore;
@@ -21,6 +23,28 @@ constexpr double kDcCurrentMax = 0.012; // amperes
 constexpr int kFastRmsFrom = 1500;      // hertz
 constexpr double kOpenParallelR = 1e10; // ohms: no parallel resistance found
 constexpr int kPulseLevel = 128;        // level code when only the timing is given
+
+// The level last sent to the DC source: the level set, moved by the readback correction.
+std::array<double, TVX_MAX_DMMS> gSentLevel{};
+constexpr double kLevelStep = kDcSourceMax / 32767.0; // one step of the source's DAC
+
+// Readback correction (source mode 'C'): a reading of the DC source group is the source's output
+// read back. When it is more than a DAC step off the level set, the level sent is moved by the
+// difference, so the output follows the level set in spite of the source's own gain and offset.
+void readbackCorrection(int nDmm, double value) {
+    const MeasureState& s = measureState(nDmm);
+    if (s.function != 57 || cardAt(nDmm)->dmmType < 870) return;
+    FurtherState& f = furtherState(nDmm);
+    if (f.sourceMode != 'C' || std::fabs(value) >= 2.4) return;
+    const auto& ad = calTableOf(nDmm)->ad;
+    const double output = (s.linearize ? linearity(value, ad[0], ad[1], ad[2]) : value) * s.displayScale;
+    const double error = f.dcSource - output;
+    if (!(std::fabs(error) > kLevelStep)) return;
+    const double level = std::fmin(std::fmax(gSentLevel[nDmm] + error, -kDcSourceMax), kDcSourceMax);
+    if (mcuSetSourceLevel(nDmm, level) == 0) gSentLevel[nDmm] = level;
+}
+
+[[maybe_unused]] const bool readbackInstalled = (installReadbackHook(readbackCorrection), true);
 
 int pulse(int nDmm, int level, int periodUs, int widthUs) {
     if (level < 0 || level > 255 || periodUs < 2 || periodUs > 65535 || widthUs < 1 || widthUs >= periodUs)
@@ -40,7 +64,10 @@ int DMMSetDCVSource(int nDmm, double volts) {
     if (!(std::fabs(volts) <= kDcSourceMax)) return kParamError;
     int rc = mcuSetSourceLevel(nDmm, volts);
     if (rc == 0) rc = mcuDcSource(nDmm, true);
-    if (rc == 0) furtherState(nDmm).dcSource = volts;
+    if (rc == 0) {
+        furtherState(nDmm).dcSource = volts;
+        gSentLevel[nDmm] = volts;
+    }
     return rc;
 }
 

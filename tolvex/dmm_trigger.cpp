@@ -7,6 +7,7 @@
 #include "core/further_mcu.h"
 #include "core/reading.h"
 #include "dmm_further.h"
+#include "dmm_interval.h"
 #include "tolvex/tolvex_further.h"
 #include "tvx_codes.h"
 
@@ -46,6 +47,7 @@ void endAcquisition(int nDmm, bool forget) {
 int arm(int nDmm, std::uint8_t source, int count, int argument) {
     FurtherState& f = furtherState(nDmm);
     if (count < 1 || count > bufferSize(nDmm)) return kParamError;
+    applyDeferredInterval(nDmm);
     const auto c = static_cast<std::uint8_t>(count);
     std::array<std::uint8_t, 3> hex{c, static_cast<std::uint8_t>(argument >> 8),
                                     static_cast<std::uint8_t>(argument)};
@@ -133,7 +135,7 @@ int reapplyInterval(int nDmm) {
     const double interval = furtherState(nDmm).readInterval;
     if (interval <= 0) return kOk;
     if (interval < measureState(nDmm).apertureSeconds) return kReadInterval;
-    return setInterval(nDmm, interval);
+    return reapplyOrDefer(nDmm, interval);
 }
 
 [[maybe_unused]] const bool hookInstalled = (installApertureHook(reapplyInterval), true);

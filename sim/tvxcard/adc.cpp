@@ -1,5 +1,6 @@
 #include "adc.h"
 
+#include "further.h"
 #include "tvx_card.h"
 #include "tvx_mcu.h"
 
@@ -68,6 +69,45 @@ double unlinearize(double v, const AdcCalibration& c) {
     return x;
 }
 
+// Configuration-word bit of the source paths (the DC source read back on input '0').
+constexpr std::uint32_t kSourcePath = 0x2000000;
+// Configuration-word bits that tell the AC paths apart: bit 25 the current shunts, bit 11 the odd
+// current ranges, bit 23 the AC volts' low input divider, bit 26 the 330 V divider.
+constexpr std::uint32_t kAcCurrentPath = 0x2000000;
+
+bool isAcRoute(const AdcRoute& route) {
+    return route.input == '5' && route.zConfig == 0;
+}
+
+// An AC range as the route selects it: its calibration slot, the range factor the driver scales
+// with, and input (base unit) x perUnit = the value on the 2.4 full scale after linearity.
+struct AcRange {
+    bool current;
+    std::size_t index;
+    double factor;
+    double perUnit;
+};
+
+AcRange acRangeOf(const AdcRoute& route) {
+    if (route.word & kAcCurrentPath) {
+        const std::size_t i = (route.adMode == 37 ? 2 : 0) + ((route.word & 0x800) ? 1 : 0);
+        static constexpr double kNew[4] = {1.347, 1.167, 1.282, 1.11};
+        static constexpr double kOld[4] = {2.3989, 2.0792, 2.431, 2.1};
+        static constexpr double kPerAmp[4] = {1000, 100, 10, 1};
+        return {true, i, route.hardwareVersion >= 4 ? kNew[i] : kOld[i], kPerAmp[i]};
+    }
+    std::size_t i = 3;
+    if (route.word & 0x4000000)
+        i = 4;
+    else if (route.word & 0x800000)
+        i = route.gain == 'H' ? 0 : 1;
+    else if (route.gain == 'H')
+        i = 2;
+    static constexpr double kFactor[5] = {1.178, 1, 1.178, 1, 1.8042};
+    static constexpr double kPerVolt[5] = {10, 1, 0.1, 0.01, 0.01};
+    return {false, i, kFactor[i], kPerVolt[i]};
+}
+
 std::uint8_t sum7(const std::vector<std::uint8_t>& bytes) {
     unsigned s = 0;
     for (std::uint8_t b : bytes)
@@ -77,10 +117,10 @@ std::uint8_t sum7(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOffset) const {
-    double x = 0.0;      // value on the 2.4 full scale, before linearity
-    double scale = 2.5;  // rangeScale the driver uses
-    double offset = 0.0; // rangeOffset the driver subtracts
+bool Adc::pointOf(const AdcRoute& route, Point& p) const {
+    double& x = p.x;
+    double& scale = p.scale;
+    double& offset = p.offset;
     if (route.input == '2') {
         x = 0.0;
     } else if (route.input == '7' && route.zConfig == 0) {
@@ -98,20 +138,25 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
         const int i = fourWireIndex(route.gainStep, route.gain, route.high);
         double in = source_ ? source_() : input_;
         if (route.ohmsCurrentOff) in = 0.0;
-        if (!std::isfinite(in)) return std::nullopt;
+        if (!std::isfinite(in)) return false;
         x = unlinearize(in * kFourWirePerOhm[i], cal_);
         scale = 2.5 * cal_.ohm4wGain[static_cast<std::size_t>(i)];
         offset = cal_.ohm4wOffset[static_cast<std::size_t>(i)];
     } else if (route.input == '1' && route.adMode == 42 && route.gain == 'H' && route.zConfig != 5) {
         // The thermocouple input: the 2.4 V path behind the x10 preamplifier.
         const double in = source_ ? source_() : input_;
-        if (!std::isfinite(in)) return std::nullopt;
+        if (!std::isfinite(in)) return false;
         x = unlinearize(in * 10.0, cal_);
         scale = 2.5 * cal_.vdcGain[1];
         offset = cal_.vdcOffset[1];
+    } else if (route.input == '0' && (route.word & kSourcePath)) {
+        // The DC voltage source read back on its own path (24 V full scale).
+        const double out =
+            route.dcSource ? route.sourceLevel * 10.0 / 32767.0 * sourceGain_ + sourceOffset_ : 0.0;
+        x = unlinearize(out / 10.0, cal_);
     } else if (auto r = externalRange(route.zConfig)) {
         const double in = source_ ? source_() : input_;
-        if (!std::isfinite(in)) return std::nullopt;
+        if (!std::isfinite(in)) return false;
         double gain = 1.0;
         switch (r->section) {
         case 'v':
@@ -128,8 +173,38 @@ std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOff
         if (route.ohmsCurrentOff && r->section != 'v') x = 0.0;
         scale = 2.5 * gain;
     }
-    const double counts = std::round(x * kFullCounts / scale + (withOffset ? std::trunc(offset) : 0.0));
+    return true;
+}
+
+std::optional<std::int64_t> Adc::idealCounts(const AdcRoute& route, bool withOffset) const {
+    if (isAcRoute(route)) return acCounts(route);
+    Point p;
+    if (!pointOf(route, p)) return std::nullopt;
+    const double counts = std::round(p.x * kFullCounts / p.scale + (withOffset ? std::trunc(p.offset) : 0.0));
     if (!(std::fabs(counts) < kFullCounts - 4096)) return std::nullopt;
+    return static_cast<std::int64_t>(counts);
+}
+
+std::optional<double> Adc::fullScaleValue(const AdcRoute& route) const {
+    Point p;
+    if (isAcRoute(route) || !pointOf(route, p)) return std::nullopt;
+    return p.x;
+}
+
+// The AC paths: the RMS converter's output in counts, such that the driver's RMS offset removal, low
+// level correction (taken as on), scale, linearity and display scale give the RMS of the input.
+std::optional<std::int64_t> Adc::acCounts(const AdcRoute& route) const {
+    const AcRange r = acRangeOf(route);
+    const double gain = r.current ? cal_.iacGain[r.index] : cal_.vacGain[r.index];
+    const double offset = r.current ? cal_.iacOffset[r.index] : cal_.vacOffset[r.index];
+    const double rms = std::fabs(r.current ? route.acAmps : route.acVolts);
+    if (!std::isfinite(rms)) return std::nullopt;
+    double x = unlinearize(rms * r.perUnit, cal_) / (2.5 * gain * r.factor);
+    const double below = r.index == 0 ? 0.01 : 0.005;
+    if (x < below) x = (x + below) / 2;
+    x = std::sqrt(x * x + offset * 1e-6);
+    const double counts = std::round(x * kFullCounts - 0.5);
+    if (!(counts < kFullCounts - 4096)) return std::nullopt;
     return static_cast<std::int64_t>(counts);
 }
 
@@ -330,6 +405,13 @@ AdcRoute routeOf(const TvxMcu& m) {
     r.adMode = m.adMode < 0 ? -1 : m.adMode & 0x3F;
     r.ohmsCurrentOff = m.ohmsCurrentOff;
     r.rtdExcitation = m.rtdExcitation;
+    r.dcSource = m.dcSource;
+    r.sourceLevel = m.sourceLevel;
+    TvxCard& card = const_cast<TvxMcu&>(m).card();
+    r.hardwareVersion = static_cast<int>(card.config().hwWord & 0xF);
+    const CardSignal& signal = extrasOf(card).signal;
+    r.acVolts = signal.acVolts;
+    r.acAmps = signal.acAmps;
     return r;
 }
 

@@ -29,6 +29,11 @@ struct AdcRoute {
     int adMode = -1;        // 'I' (without the relay bits)
     bool ohmsCurrentOff = false;
     bool rtdExcitation = false;
+    bool dcSource = false;   // DC voltage source on ('D')
+    int sourceLevel = 0;     // its DAC code ('L'), 10 V full scale
+    double acVolts = 0.0;    // RMS of the signal on the AC volts path
+    double acAmps = 0.0;     // RMS of the current on the AC current path
+    int hardwareVersion = 4; // bits 0-3 of the card's hardware word
 };
 
 // Calibration constants the card was calibrated with (they must match its record).
@@ -37,6 +42,8 @@ struct AdcCalibration {
     std::array<double, 5> vdcOffset{}, vdcGain{1, 1, 1, 1, 1};
     std::array<double, 7> ohm4wOffset{}, ohm4wGain{1, 1, 1, 1, 1, 1, 1};
     std::array<double, 8> ohm2wOffset{}, ohm2wGain{1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<double, 5> vacOffset{}, vacGain{1, 1, 1, 1, 1};
+    std::array<double, 4> iacOffset{}, iacGain{1, 1, 1, 1};
     double temp = 0.0; // internal sensor constant as the driver holds it (file value x 4)
 };
 
@@ -58,6 +65,11 @@ public:
     void setFastGain(double gain) { fastGain_ = gain; }
     void setCalibration(const AdcCalibration& cal) { cal_ = cal; }
     const AdcCalibration& calibration() const { return cal_; }
+    // Gain and offset (volts) of the DC voltage source's output against its level.
+    void setSourceError(double gain, double offset) {
+        sourceGain_ = gain;
+        sourceOffset_ = offset;
+    }
     // Volts the internal source shows on the 2.4 V path.
     void setSourceVolts(double v) { sourceVolts_ = v; }
     // What the internal self-test input (selector '7') shows, on the 2.4 full scale of whatever
@@ -84,6 +96,9 @@ public:
     // Zero-corrected counts (before the zero offset is added) for the current route; nullopt
     // when the value is beyond what the converter can show. The 2.5 us mode takes no range offset.
     std::optional<std::int64_t> idealCounts(const AdcRoute& route, bool withOffset = true) const;
+    // What the route shows on the converter's 2.4 full scale (the level trigger compares it); nullopt
+    // beyond what the converter can show.
+    std::optional<double> fullScaleValue(const AdcRoute& route) const;
 
     int conversions() const { return conversions_; }
 
@@ -93,6 +108,13 @@ public:
     double conversionSeconds(std::uint32_t configWord) const;
 
 private:
+    // The value on the 2.4 full scale before linearity, the rangeScale and the rangeOffset the
+    // driver converts it with; false when out of the converter's reach.
+    struct Point {
+        double x = 0.0, scale = 2.5, offset = 0.0;
+    };
+    bool pointOf(const AdcRoute& route, Point& p) const;
+    std::optional<std::int64_t> acCounts(const AdcRoute& route) const;
     std::int32_t zeroFor(const AdcRoute& route) const;
     AdcFault takeFault();
 
@@ -102,6 +124,7 @@ private:
     std::int32_t fastZero_ = 0;
     double fastGain_ = 1.0;
     double sourceVolts_ = -0.5;
+    double sourceGain_ = 1.0, sourceOffset_ = 0.0;
     double selfTest_ = 0.0;
     double chipTemperature_ = 35.0;
     AdcCalibration cal_;

@@ -19,11 +19,15 @@ constexpr double kTick = 1e-7; // counter time base
 
 enum State { kIdle = 0, kArmed = 1, kRunning = 2, kDone3 = 3 };
 
-// The trigger system: `count` readings, the first one period after the start.
+// The trigger system: `count` readings, the first one period after the start. A level trigger
+// waits for the input to cross `level` (on the 2.4 full scale) in its direction.
 struct Acquisition {
     int count = 0;
     double startAt = 0.0;
     std::vector<std::vector<std::uint8_t>> readings;
+    int levelSource = 0; // 'L' rising, 'l' falling, 0 none
+    double level = 0.0;
+    double lastSeen = 0.0; // the input when last looked at
 };
 
 struct Extras {
@@ -56,9 +60,30 @@ double periodOf(TvxMcu& m, const Extras& x) {
     return std::fmax(adcOf(m.card()).conversionSeconds(m.configWord), x.pub.interval_);
 }
 
+// The input on the 2.4 full scale (out of reach: +-3 beyond full scale).
+double inputLevel(TvxMcu& m) {
+    const auto v = adcOf(m.card()).fullScaleValue(routeOf(m));
+    return v ? *v : 3.0;
+}
+
+// An armed level trigger fires when the input has crossed the level since it was last looked at.
+void watchLevel(TvxMcu& m, Extras& x) {
+    Acquisition& a = x.acq;
+    if (x.pub.state_ != kArmed || a.levelSource == 0) return;
+    const double now = inputLevel(m);
+    const bool crossed = a.levelSource == 'L' ? a.lastSeen < a.level && now >= a.level
+                                              : a.lastSeen > a.level && now <= a.level;
+    a.lastSeen = now;
+    if (crossed) {
+        a.startAt = m.now();
+        x.pub.state_ = kRunning;
+    }
+}
+
 // Takes the readings that are due by now.
 void advance(TvxMcu& m, Extras& x) {
     Acquisition& a = x.acq;
+    watchLevel(m, x);
     if (x.pub.state_ != kRunning) return;
     const double period = periodOf(m, x);
     while (static_cast<int>(a.readings.size()) < a.count &&
@@ -122,6 +147,11 @@ void install(TvxCard& card) {
         if (!known || count < 1 || count > 120 || arg < 0) return status(m, false);
         x->acq = Acquisition{count, m.now(), {}};
         if (source == 'D') x->acq.startAt = m.now() + arg * 1e-3;
+        if (source == 'L' || source == 'l') {
+            x->acq.levelSource = source;
+            x->acq.level = static_cast<std::int16_t>(arg) / 32767.0 * 2.4;
+            x->acq.lastSeen = inputLevel(m);
+        }
         x->pub.state_ = source == 'E' || source == 'L' || source == 'l' ? kArmed : kRunning;
         status(m, true);
     });
@@ -290,6 +320,9 @@ void applyInput(TvxCard& card, const CardInput& in) {
         s.inductance = in.value;
         s.q = in.q;
         break;
+    case CardInput::Current:
+        s.acAmps = in.value; // a steady current shows its magnitude on the AC path
+        [[fallthrough]];
     default:
         adc.setInputSource({});
         adc.setInput(in.value);

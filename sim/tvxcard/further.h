@@ -15,6 +15,7 @@ class TvxCard;
 // What is connected to the DMM's input besides the value the A/D reads.
 struct CardSignal {
     double acVolts = 0.0;   // RMS of a sine on the input
+    double acAmps = 0.0;    // RMS of the current through the current input
     double frequency = 0.0; // hertz; 0 = no signal for the counter
     double dutyPercent = 50.0;
     double capacitance = 0.0; // farads (0: terminals open)

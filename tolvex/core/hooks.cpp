@@ -9,6 +9,8 @@ RangeHook gRangeHook = nullptr;
 ReadingHook gReadingHook = nullptr;
 ApertureHook gApertureHook = nullptr;
 BranchHook gBranchHook = nullptr;
+ReadbackHook gReadbackHook = nullptr;
+DeferredHook gDeferredHook = nullptr;
 
 } // namespace
 
@@ -42,6 +44,22 @@ void installBranchHook(BranchHook hook) {
 
 BranchHook branchHook() {
     return gBranchHook;
+}
+
+void installReadbackHook(ReadbackHook hook) {
+    gReadbackHook = hook;
+}
+
+ReadbackHook readbackHook() {
+    return gReadbackHook;
+}
+
+void installDeferredHook(DeferredHook hook) {
+    gDeferredHook = hook;
+}
+
+DeferredHook deferredHook() {
+    return gDeferredHook;
 }
 
 } // namespace tolcore

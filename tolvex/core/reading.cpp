@@ -60,6 +60,8 @@ int exchange(int nDmm, std::uint8_t command, std::uint8_t* answer, int n) {
 
 // Slow conversion before the zero value is taken off.
 RawCounts slowRaw(int nDmm) {
+    // A setting that waited for the end of fast mode goes first; the exchange then leaves fast mode.
+    if (DeferredHook deferred = deferredHook()) deferred(nDmm);
     std::array<std::uint8_t, 5> a{};
     const int rc = exchange(nDmm, kSlowRead, a.data(), 5);
     if (rc < 0) return {0, rc};
@@ -293,6 +295,7 @@ int takeReading(int nDmm, double& value) {
     int rc = convertOne(nDmm, v, over);
     if (rc != 0) return rc;
     v = referenceRanges(nDmm, v);
+    if (ReadbackHook readback = readbackHook()) readback(nDmm, v);
     if (s.autoRange) {
         const int next = autorangeStep(s.funcRange, v, cardAt(nDmm)->dmmType);
         if (next != s.funcRange) {

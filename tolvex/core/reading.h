@@ -54,6 +54,18 @@ using ReadingHook = double (*)(int nDmm, double value);
 void installReadingHook(ReadingHook hook);
 ReadingHook readingHook();
 
+// The library's step 3 of the pipeline (the DC source's readback correction): given the range value
+// (full scale 2.4) of a reading, before autorange. None by default.
+using ReadbackHook = void (*)(int nDmm, double value);
+void installReadbackHook(ReadbackHook hook);
+ReadbackHook readbackHook();
+
+// The library's acquisition settings that wait for the card to leave fast mode: applied before
+// every slow conversion. None by default.
+using DeferredHook = void (*)(int nDmm);
+void installDeferredHook(DeferredHook hook);
+DeferredHook deferredHook();
+
 // A value in the display unit `unit` converted to the base unit (by its first character).
 double toBaseUnit(const char* unit, double value);
 
