@@ -2,6 +2,7 @@
 #include "core/calfile.h"
 #include "core/card.h"
 #include "core/config.h"
+#include "core/further_temperature.h"
 #include "core/msgbox.h"
 #include "core/paths.h"
 #include "core/startup.h"
@@ -65,7 +66,8 @@ extern "C" TOLPIX_API int DMMInit(int nDmm, const char* calFilePath) {
         tolcore::showMessageBox(tolcore::BoxStop, "DMM CALIBRATION ERROR !", kExpiredText);
         return kErrNeedsCal;
     }
-    tolcore::measureState(nDmm).cjVolts = 0.0;
+    // The thermocouple input adds the cold junction's EMF of the slot's letter and temperature.
+    tolcore::tempColdJunction(nDmm, rec->tcType, rec->cjTemp);
     return kOk;
 }
 
