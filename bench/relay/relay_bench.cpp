@@ -13,6 +13,7 @@
 #include "bench_time.h"
 #include "dmm/all_dmm_functions.h"
 #include "dmm/test_customDMMdll.h"
+#include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
 #include "relay/relay_common.h"
