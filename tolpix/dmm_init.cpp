@@ -1,6 +1,7 @@
 // Session start and end: DMMInit, DMMTerminate, DMMLoadCalFile, DMMGetCalDate.
 #include "core/card.h"
 #include "core/config.h"
+#include "core/further_temperature.h"
 #include "core/msgbox.h"
 #include "core/paths.h"
 #include "core/session_start.h"
@@ -49,7 +50,8 @@ extern "C" TOLPIX_API int DMMInit(int nDmm, const char* calFilePath) {
         tolcore::warnCalExpired("DMM CALIBRATION ERROR !", true);
         return kErrNeedsCal;
     }
-    tolcore::measureState(nDmm).cjVolts = 0.0;
+    // The thermocouple input adds the cold junction's EMF of the slot's letter and temperature.
+    tolcore::tempColdJunction(nDmm, rec->tcType, rec->cjTemp);
     return kOk;
 }
 

@@ -5,8 +5,10 @@
 #include "core/config.h"
 #include "core/convert.h"
 #include "core/reading.h"
+#include "tpx_codes.h"
 #include "tpx_config.h"
 #include "tpx_ranges.h"
+#include "tpx_temperature.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,12 @@ constexpr int kDcCurrentSource = 51;
 
 bool isFailure(int status) {
     return status != 0 && status != 116 && status != 117;
+}
+
+// The converter value of one zero-corrected answer.
+double converterValue(const tolcore::MeasureState& s, std::int64_t counts, int samples) {
+    const double mean = static_cast<double>(counts) / samples - std::trunc(s.rangeOffset);
+    return mean * tolcore::kCountScale * s.rangeScale;
 }
 
 // Converter value of one reading: the mean of the averaged conversions, less the range offset,
@@ -39,8 +47,7 @@ int convertOne(int nDmm, double& v, bool& over) {
         }
         sum += c.counts;
     }
-    const double counts = static_cast<double>(sum) / n - std::trunc(s.rangeOffset);
-    v = counts * tolcore::kCountScale * s.rangeScale;
+    v = converterValue(s, sum, n);
     return 0;
 }
 
@@ -67,8 +74,8 @@ double finishReading(int nDmm, double v, bool over) {
             const auto& ad = tolcore::calTableOf(nDmm)->ad;
             v = linearity(v, ad[0], ad[1]);
         }
-        v *= s.displayScale;
-        if (s.relative) v -= s.rangeReference;
+        v = temperatureOf(nDmm, v * s.displayScale);
+        if (s.relative && std::fabs(v) < kOverRangeValue) v -= s.rangeReference;
     }
     s.lastReading = v;
     s.maxReading = std::max(s.maxReading, v);
@@ -78,8 +85,20 @@ double finishReading(int nDmm, double v, bool over) {
 
 } // namespace
 
+int convertAnswer(int nDmm, tolcore::RawCounts raw, double& value) {
+    const tolcore::Counts c = tolcore::zeroCorrect(nDmm, raw);
+    if (isFailure(c.status)) return c.status;
+    const bool over = c.status != 0;
+    const double v = over ? (c.status == 116 ? kCountSpan : -kCountSpan)
+                          : converterValue(tolcore::measureState(nDmm), c.counts, 1);
+    value = finishReading(nDmm, v, over);
+    return 0;
+}
+
 int takeReading(int nDmm, double& value) {
     tolcore::MeasureState& s = tolcore::measureState(nDmm);
+    // A triggered acquisition owns the converter until its readings are collected or it is disarmed.
+    if (s.busy) return kErrTrigger;
     double v = 0;
     bool over = false;
     if (int rc = convertOne(nDmm, v, over); rc != 0) return rc;

@@ -1,134 +1,73 @@
 // Statistics on readings (extremes as text, deviation from the reference, dB), the AC input's
-// waveform figures, and the TVX880's sense-terminal and test-voltage readings.
-#include "core/config.h"
-#include "core/convert.h"
-#include "core/further_mcu.h"
-#include "core/reading.h"
+// waveform figures, and the TVX880's sense-terminal and test-voltage readings (shared code:
+// core/further_stats).
+#include "core/further_stats.h"
 #include "dmm_further.h"
 #include "tolvex/tolvex_further.h"
 #include "tvx_codes.h"
-
-#include <cmath>
-#include <cstdio>
 
 using namespace tolcore;
 using namespace tvx;
 
 namespace {
 
-// dB of a reading against 1 V (dBV); the smallest magnitude shown is 1 uV.
-constexpr double kDbReference = 1.0;
-constexpr double kDbFloor = 1e-6;
-
-int valueText(int nDmm, double v, char* text) {
-    const MeasureState& s = measureState(nDmm);
-    char number[48];
-    std::snprintf(number, sizeof number, s.formatString, v);
-    return std::snprintf(text, 64, "%s %s", number, s.unitString);
-}
-
-// The reference the deviation is taken from, in the display unit; false when there is none.
-bool deviation(const MeasureState& s, double& percent) {
-    if (s.rangeReference == 0.0 || !std::isfinite(s.rangeReference)) return false;
-    const double difference = s.relative ? s.lastReading : s.lastReading - s.rangeReference;
-    percent = 100.0 * difference / s.rangeReference;
-    return true;
-}
-
-int acStatistic(int nDmm, std::uint8_t which, double* value) {
+int acFigure(int nDmm, char which, double* value) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!value) return kParamError;
-    std::uint32_t word = 0;
-    if (int rc = mcuWord32(nDmm, cmd::kAcStatistic, word, {&which, 1})) return rc;
-    *value = word * 1e-6;
-    return kOk;
+    return statAcFigure(nDmm, which, value);
 }
 
-int sense(int nDmm, std::uint8_t which, double* volts) {
+int sense(int nDmm, char which, double* volts) {
     if (int g = furtherGuard(nDmm, 880)) return g;
-    if (!volts) return kParamError;
-    const RawCounts raw = mcuSlowFormat(nDmm, cmd::kSense, {&which, 1});
-    if (raw.status < 0 || raw.status == kAdInterrupted) return raw.status;
-    if (raw.status != 0) {
-        *volts = raw.status == kOverRangePos ? 1e12 : -1e12;
-        return raw.status;
-    }
-    const Counts c = zeroCorrect(nDmm, raw);
-    *volts = convertDc(c.counts, tolcore::calTableOf(nDmm)->vdc[1].offset,
-                       2.5 * tolcore::calTableOf(nDmm)->vdc[1].gain, false, 1.0);
-    return kOk;
+    return statSense(nDmm, which, volts);
 }
 
 } // namespace
 
 int DMMGetMinStr(int nDmm, char* text) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!text) return kParamError;
-    return valueText(nDmm, measureState(nDmm).minReading, text);
+    return statMinText(nDmm, text);
 }
 
 int DMMGetMaxStr(int nDmm, char* text) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!text) return kParamError;
-    return valueText(nDmm, measureState(nDmm).maxReading, text);
+    return statMaxText(nDmm, text);
 }
 
 int DMMGetDiffMnMxStr(int nDmm, char* text) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!text) return kParamError;
-    const MeasureState& s = measureState(nDmm);
-    return valueText(nDmm, s.maxReading - s.minReading, text);
+    return statSpanText(nDmm, text);
 }
 
 int DMMGetDeviation(int nDmm, double* percent) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!percent) return kParamError;
-    double d = 0;
-    if (!deviation(measureState(nDmm), d)) return kParamError;
-    *percent = d;
-    return kOk;
+    return statDeviation(nDmm, percent);
 }
 
 int DMMGetDeviatStr(int nDmm, char* text) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!text) return kParamError;
-    double d = 0;
-    if (!deviation(measureState(nDmm), d)) return kParamError;
-    return std::snprintf(text, 64, "%+08.3f %%", d);
+    return statDeviationText(nDmm, text);
 }
 
 int DMMGetdB(int nDmm, double* dB) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!dB) return kParamError;
-    const MeasureState& s = measureState(nDmm);
-    if (std::fabs(s.lastReading) >= 1e10) return s.lastReading > 0 ? kOverRangePos : kOverRangeNeg;
-    const double v = std::fabs(toBaseUnit(s.unitString, s.lastReading));
-    *dB = 20.0 * std::log10(std::fmax(v, kDbFloor) / kDbReference);
-    return kOk;
+    return statDecibel(nDmm, dB);
 }
 
 int DMMGetdBStr(int nDmm, char* text) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!text) return kParamError;
-    double dB = 0;
-    const int rc = DMMGetdB(nDmm, &dB);
-    if (rc == kOverRangePos || rc == kOverRangeNeg) {
-        std::snprintf(text, 64, "Over-range");
-        return rc;
-    }
-    return std::snprintf(text, 64, "%+07.2f dBV", dB);
+    return statDecibelText(nDmm, text);
 }
 
 int DMMReadPeakToPeak(int nDmm, double* value) {
-    return acStatistic(nDmm, 'P', value);
+    return acFigure(nDmm, 'P', value);
 }
 
 int DMMReadCrestFactor(int nDmm, double* value) {
-    return acStatistic(nDmm, 'C', value);
+    return acFigure(nDmm, 'C', value);
 }
 
 int DMMReadMedian(int nDmm, double* value) {
-    return acStatistic(nDmm, 'M', value);
+    return acFigure(nDmm, 'M', value);
 }
 
 int DMMReadHiSense(int nDmm, double* volts) {

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/convert.h"
 #include "core/further_mcu.h"
+#include "core/further_temperature.h"
 #include "core/mcu.h"
 #include "core/reading.h"
 #include "core/rtd.h"
@@ -24,17 +25,7 @@ using namespace tolcore;
 namespace tvx {
 namespace {
 
-constexpr double kFahrenheitToCelsius = 0.5555555555555556;
 constexpr double kOverRange = 1e10;
-
-double toUnit(const MeasureState& s, double celsius) {
-    return s.tempUnits == 'F' ? celsius * 1.8 + 32.0 : celsius;
-}
-
-// A temperature difference in the slot's unit.
-double toUnitDelta(const MeasureState& s, double celsius) {
-    return s.tempUnits == 'F' ? celsius * 1.8 : celsius;
-}
 
 RtdCurve curveOf(int code) {
     switch (code) {
@@ -81,9 +72,7 @@ void applyRtdBand(int nDmm) {
 }
 
 void refreshColdJunction(int nDmm) {
-    const DmmRecord* r = recordAt(nDmm);
-    double uv = 0;
-    if (r && coldJunctionEmf(r->tcType, r->cjTemp, uv)) measureState(nDmm).cjVolts = uv;
+    if (const DmmRecord* r = recordAt(nDmm)) tempColdJunction(nDmm, r->tcType, r->cjTemp);
 }
 
 void onRange(int nDmm, int code) {
@@ -135,28 +124,23 @@ double finishReading(int nDmm, double value) {
     if (std::fabs(value) >= kOverRange || std::isnan(value)) return value;
     const double shown = s.relative ? value + s.rangeReference : value;
     switch (s.function) {
-    case 43: {
-        const double v = shown / s.displayScale;
-        return toUnit(s, 500.0 * (v + tolcore::calTableOf(nDmm)->temp) + 20.0);
-    }
+    case 43:
+        return tempInternal(nDmm, shown / s.displayScale);
     case 52: {
         const RtdCurve curve = curveOf(s.funcRange);
         const double r0 = furtherState(nDmm).rtdR0;
         double t = 0;
         if (!rtdTemperature(curve, shown / r0, t)) return overRangeOf(shown / r0 - 1.0);
-        if (!s.relative) return toUnit(s, t);
+        if (!s.relative) return tempInUnit(s, t);
         double tr = 0;
         if (!rtdTemperature(curve, s.rangeReference / r0, tr))
             return overRangeOf(s.rangeReference / r0 - 1.0);
-        return toUnitDelta(s, t - tr);
+        return tempDeltaInUnit(s, t - tr);
     }
     default: {
         // Microvolts at the terminals plus the cold junction's EMF.
         const DmmRecord* r = recordAt(nDmm);
-        const double uv = value + s.cjVolts;
-        double t = 0;
-        if (!r || !thermocoupleTemperature(r->tcType, uv * 1e-3, t)) return overRangeOf(uv);
-        return toUnit(s, t);
+        return r ? tempThermocouple(nDmm, r->tcType, value) : overRangeOf(value);
     }
     }
 }
@@ -186,13 +170,8 @@ int DMMSetTempUnits(int nDmm, int unit) {
 
 int DMMSetTCType(int nDmm, int letter) {
     if (int g = furtherGuard(nDmm, 860)) return g;
-    if (letter < 'B' || letter > 'T') return kWrongThermocouple;
     DmmRecord& r = *recordAt(nDmm);
-    r.tcType = letter;
-    double uv = 0;
-    if (!coldJunctionEmf(letter, r.cjTemp, uv)) return kWrongThermocouple;
-    measureState(nDmm).cjVolts = uv;
-    return kOk;
+    return tempSetTCType(nDmm, letter, r.tcType, r.cjTemp);
 }
 
 int DMMGetTCType(int nDmm) {
@@ -202,17 +181,8 @@ int DMMGetTCType(int nDmm) {
 
 int DMMSetCJTemp(int nDmm, double temperature) {
     if (int g = furtherGuard(nDmm, 860)) return g;
-    const MeasureState& s = measureState(nDmm);
-    const double c = s.tempUnits == 'F' ? (temperature - 32.0) * kFahrenheitToCelsius : temperature;
-    if (std::isnan(c)) return kParamError;
-    if (c < -10.0) return kTempLow;
-    if (c > 60.0) return kTempHigh;
     DmmRecord& r = *recordAt(nDmm);
-    r.cjTemp = c;
-    double uv = 0;
-    if (!coldJunctionEmf(r.tcType, c, uv)) return kWrongThermocouple;
-    measureState(nDmm).cjVolts = uv;
-    return kOk;
+    return tempSetCJTemp(nDmm, temperature, r.tcType, r.cjTemp);
 }
 
 int DMMReadCJTemp(int nDmm, double* temperature) {
@@ -228,14 +198,8 @@ int DMMReadCJTemp(int nDmm, double* temperature) {
     if (rc < 0) return rc;
     if (restore < 0) return restore;
     if (rc != 0) return rc;
-    if (std::fabs(v) >= 2.4) return kOverRangePos;
-    const FurtherState& f = furtherState(nDmm);
-    const double c =
-        std::fabs(f.sensorSlope) < 1e-16 ? 1e6 : (v - f.sensorOffset) / f.sensorSlope + f.sensorTempOffset;
-    const double t = toUnit(s, c);
-    if (int set = DMMSetCJTemp(nDmm, t)) return set;
-    *temperature = t;
-    return kOk;
+    DmmRecord& r = *recordAt(nDmm);
+    return tempFromSensor(nDmm, v, r.tcType, r.cjTemp, temperature);
 }
 
 int DMMGetCJTemp(int nDmm, double* temperature) {
@@ -244,12 +208,7 @@ int DMMGetCJTemp(int nDmm, double* temperature) {
 
 int DMMSetSensorParams(int nDmm, double offset, double slope, double tempOffset) {
     if (!recordAt(nDmm)) return kParamError;
-    if (!std::isfinite(offset) || !std::isfinite(slope) || !std::isfinite(tempOffset)) return kParamError;
-    FurtherState& f = furtherState(nDmm);
-    f.sensorOffset = offset;
-    f.sensorSlope = slope;
-    f.sensorTempOffset = tempOffset;
-    return kOk;
+    return tempSetSensorParams(nDmm, offset, slope, tempOffset);
 }
 
 int DMMSetRTD(int nDmm, double r0) {

@@ -67,13 +67,13 @@ TwImports resolve_tw() {
 
 } // namespace
 
-const TvxImports& tvx_imports() {
-    static const TvxImports t = resolve_tvx();
+TvxImports& tvx_imports() {
+    static TvxImports t = resolve_tvx();
     return t;
 }
 
-const TwImports& tw_imports() {
-    static const TwImports t = resolve_tw();
+TwImports& tw_imports() {
+    static TwImports t = resolve_tw();
     return t;
 }
 

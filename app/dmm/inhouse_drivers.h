@@ -32,9 +32,10 @@ struct TwImports {
 };
 
 // The imports, resolved on first use. The drivers' message boxes are shown as the program's own
-// popups from then on.
-const TvxImports& tvx_imports();
-const TwImports& tw_imports();
+// popups from then on. Every call goes through these tables, so a test may put a stand-in for one
+// driver function in its slot.
+TvxImports& tvx_imports();
+TwImports& tw_imports();
 
 // The DMM number of DMM_resource: the decimal number it begins with (blanks skipped); -1 when it
 // begins with none.

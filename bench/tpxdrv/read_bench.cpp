@@ -1,5 +1,6 @@
-// tolpix through tolwrap on the TPXNN card model: DMMInit, and _twDMMRead at 100 and 50 readings
-// per second on the 4-wire 300 ohm range. Reported per operation: the port operations the driver
+// tolpix through tolwrap on the TPXNN card model: DMMInit, _twDMMRead at 100 and 50 readings per
+// second on the 4-wire 300 ohm range, and a buffered acquisition of 80 readings collected with
+// _twDMMReadBuffer. Reported per operation: the port operations the driver
 // makes, the model's bus time (virtual time: every port access 1 us, UART bytes at the line rate,
 // one conversion per 1/rate s) and, as the benchmark's own time, the host CPU the driver and the
 // model take.
@@ -88,8 +89,34 @@ void BM_TwDMMRead(benchmark::State& state) {
     state.counters["readings_per_s_bus"] = n / (qvclock::Seconds() - start);
 }
 
+// One acquisition of 80 readings at 100 per second: armed by software, waited for with DMMReady,
+// read back one by one. Counted per reading handed out.
+void BM_TwBufferedAcquisition(benchmark::State& state) {
+    BenchDmm dmm;
+    constexpr int kCount = 80;
+    if (_twDMMInit(0, kCalFile) != 0 || _twDMMSetRate(0, 100) != 0 || _twDMMSetFuncRange(0, 17) != 0) {
+        state.SkipWithError("the card did not start");
+        return;
+    }
+    double v = 0;
+    const long ports = dmm.counter->ports;
+    const double start = qvclock::Seconds();
+    for (auto _ : state) {
+        if (_twDMMTrigger(0, kCount) != 0) state.SkipWithError("arming failed");
+        while (_twDMMReady(0) == 0)
+            qvclock::Delay(0.01);
+        for (int i = 0; i < kCount; ++i)
+            if (_twDMMReadBuffer(0, &v) != 0) state.SkipWithError("buffer reading failed");
+        benchmark::DoNotOptimize(v);
+    }
+    const auto n = static_cast<double>(state.iterations()) * kCount;
+    state.counters["ports_per_reading"] = static_cast<double>(dmm.counter->ports - ports) / n;
+    state.counters["readings_per_s_bus"] = n / (qvclock::Seconds() - start);
+}
+
 } // namespace
 
 BENCHMARK(BM_TwDMMInit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwDMMRead)->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwBufferedAcquisition)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

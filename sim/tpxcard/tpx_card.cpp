@@ -1,11 +1,14 @@
 #include "tpx_card.h"
 
 #include "adc.h"
+#include "further.h"
 #include "tvx_mcu.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace tpxsim {
 
@@ -15,6 +18,7 @@ constexpr std::uint8_t kDone = 0;
 constexpr std::uint8_t kRefused = 1;
 constexpr double kCountSpan = 3.5; // converter value of 2^31 counts
 constexpr double kFullCounts = 2147483648.0;
+constexpr int kThermocouple = 35;
 
 // Input (base unit) x factor = converter value, per function-range code of the measuring groups.
 double perUnit(int code) {
@@ -24,7 +28,28 @@ double perUnit(int code) {
     if (code >= 8 && code <= 15) return kAmps[code % 4];
     if (code >= 16 && code <= 20) return std::pow(10.0, -(code - 15));
     if (code >= 21 && code <= 27) return std::pow(10.0, -(code - 20));
+    if (code == kThermocouple) return 10.0; // the EMF behind the x10 preamplifier
     return 1.0;
+}
+
+// The converter value of the input on the selected function-range.
+double converterInput(const TpxMcuState& state) {
+    return converterValue(state.funcRange, state.inputSource ? state.inputSource() : state.input);
+}
+
+// One conversion of the A/D on the selected function-range, in the slow reader's format.
+std::vector<std::uint8_t> conversion(TpxMcuState& state) {
+    ++state.conversions;
+    const double x = converterInput(state);
+    std::optional<std::int64_t> counts;
+    if (std::isfinite(x) && std::fabs(x) < kCountSpan)
+        counts = static_cast<std::int64_t>(std::llround(x / kCountSpan * kFullCounts));
+    std::vector<std::uint8_t> a = tvxsim::slowAnswerBytes(counts);
+    if (state.faults.adcErrors > 0) {
+        --state.faults.adcErrors;
+        a.back() ^= 0x01;
+    }
+    return a;
 }
 
 void installCommands(tvxsim::TvxCard& card, const std::shared_ptr<TpxMcuState>& state) {
@@ -50,20 +75,17 @@ void installCommands(tvxsim::TvxCard& card, const std::shared_ptr<TpxMcuState>& 
         m.reply({valid ? kDone : kRefused});
     });
     mcu.registerCommand('g', 0, [state](tvxsim::TvxMcu& m, P) {
-        ++state->conversions;
         m.busyFor(1.0 / state->rate);
-        const double in = state->inputSource ? state->inputSource() : state->input;
-        const double x = converterValue(state->funcRange, in);
-        std::optional<std::int64_t> counts;
-        if (std::isfinite(x) && std::fabs(x) < kCountSpan)
-            counts = static_cast<std::int64_t>(std::llround(x / kCountSpan * kFullCounts));
-        std::vector<std::uint8_t> a = tvxsim::slowAnswerBytes(counts);
-        if (state->faults.adcErrors > 0) {
-            --state->faults.adcErrors;
-            a.back() ^= 0x01;
-        }
-        m.reply(a);
+        m.reply(conversion(*state));
     });
+    // The trigger system and its buffer (the further commands of the family A model) take their
+    // readings from this family's converter.
+    tvxsim::setConverter(card, {[state](tvxsim::TvxMcu&) { return conversion(*state); },
+                                [state](tvxsim::TvxMcu&) { return 1.0 / state->rate; },
+                                [state](tvxsim::TvxMcu&) {
+                                    const double x = converterInput(*state);
+                                    return std::isfinite(x) ? x : kCountSpan;
+                                }});
 }
 
 } // namespace

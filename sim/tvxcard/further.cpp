@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tvxsim {
@@ -37,6 +38,7 @@ struct Extras {
     unsigned long totalStartEvents = 0, totalFrozen = 0;
     double totalStartAt = 0.0;
     int acSourceMv = 0, acSourceHz = 0;
+    Converter converter; // empty: this model's A/D
 };
 
 std::map<const TvxCard*, std::shared_ptr<Extras>>& registry() {
@@ -57,11 +59,18 @@ std::uint32_t clampWord(double v) {
 }
 
 double periodOf(TvxMcu& m, const Extras& x) {
-    return std::fmax(adcOf(m.card()).conversionSeconds(m.configWord), x.pub.interval_);
+    const double conversion =
+        x.converter.seconds ? x.converter.seconds(m) : adcOf(m.card()).conversionSeconds(m.configWord);
+    return std::fmax(conversion, x.pub.interval_);
+}
+
+std::vector<std::uint8_t> sample(TvxMcu& m, const Extras& x) {
+    return x.converter.answer ? x.converter.answer(m) : adcOf(m.card()).slowAnswer(routeOf(m));
 }
 
 // The input on the 2.4 full scale (out of reach: +-3 beyond full scale).
-double inputLevel(TvxMcu& m) {
+double inputLevel(TvxMcu& m, const Extras& x) {
+    if (x.converter.level) return x.converter.level(m);
     const auto v = adcOf(m.card()).fullScaleValue(routeOf(m));
     return v ? *v : 3.0;
 }
@@ -70,7 +79,7 @@ double inputLevel(TvxMcu& m) {
 void watchLevel(TvxMcu& m, Extras& x) {
     Acquisition& a = x.acq;
     if (x.pub.state_ != kArmed || a.levelSource == 0) return;
-    const double now = inputLevel(m);
+    const double now = inputLevel(m, x);
     const bool crossed = a.levelSource == 'L' ? a.lastSeen < a.level && now >= a.level
                                               : a.lastSeen > a.level && now <= a.level;
     a.lastSeen = now;
@@ -88,7 +97,7 @@ void advance(TvxMcu& m, Extras& x) {
     const double period = periodOf(m, x);
     while (static_cast<int>(a.readings.size()) < a.count &&
            a.startAt + period * static_cast<double>(a.readings.size() + 1) <= m.now())
-        a.readings.push_back(adcOf(m.card()).slowAnswer(routeOf(m)));
+        a.readings.push_back(sample(m, x));
     if (static_cast<int>(a.readings.size()) >= a.count) x.pub.state_ = kDone3;
 }
 
@@ -150,7 +159,7 @@ void install(TvxCard& card) {
         if (source == 'L' || source == 'l') {
             x->acq.levelSource = source;
             x->acq.level = static_cast<std::int16_t>(arg) / 32767.0 * 2.4;
-            x->acq.lastSeen = inputLevel(m);
+            x->acq.lastSeen = inputLevel(m, *x);
         }
         x->pub.state_ = source == 'E' || source == 'L' || source == 'l' ? kArmed : kRunning;
         status(m, true);
@@ -293,13 +302,25 @@ void CardExtras::externalTrigger(double at) {
     }
 }
 
-CardExtras& extrasOf(TvxCard& card) {
+namespace {
+
+Extras& extrasRecord(TvxCard& card) {
     auto it = registry().find(&card);
     if (it == registry().end()) {
         install(card);
         it = registry().find(&card);
     }
-    return it->second->pub;
+    return *it->second;
+}
+
+} // namespace
+
+CardExtras& extrasOf(TvxCard& card) {
+    return extrasRecord(card).pub;
+}
+
+void setConverter(TvxCard& card, Converter converter) {
+    extrasRecord(card).converter = std::move(converter);
 }
 
 void applyInput(TvxCard& card, const CardInput& in) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace tvxsim {
 
@@ -59,6 +61,18 @@ public:
 };
 
 CardExtras& extrasOf(TvxCard& card);
+
+// The A/D behind the trigger system: its answer to one conversion (the slow reader's format), the
+// seconds one conversion takes and the input as the level trigger compares it (the converter's
+// value; the driver scales the level by 2.4). A card of another family with a converter of its own installs
+// it here; without one the buffer fills from this model's A/D.
+class TvxMcu;
+struct Converter {
+    std::function<std::vector<std::uint8_t>(TvxMcu&)> answer;
+    std::function<double(TvxMcu&)> seconds;
+    std::function<double(TvxMcu&)> level;
+};
+void setConverter(TvxCard& card, Converter converter);
 // Connects a bench-file input to the card: the A/D reads it in place of the terminals.
 void applyInput(TvxCard& card, const CardInput& input);
 // Reads "input" of a bench-file DMM entry ({"resistance": 100} or one of "dc_volts", "ac_volts" with

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <qvclock/clock.h>
 #include <string>
 
 namespace {
@@ -256,4 +257,18 @@ TEST_F(TpxSession, NullPointersGetAClearStatus) {
     EXPECT_EQ(_twDMMGetVer(0, nullptr), -29);
     EXPECT_EQ(_twDMMGetMin(0, nullptr), -29);
     EXPECT_EQ(_twDMMGetManDate(0, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(TpxSession, ALateAnswerAfterATimeOutIsNotTakenForTheNextCommand) {
+    TpxDmm d = addCard(830);
+    d.mcu->input = 150.0;
+    ASSERT_EQ(_twDMMInit(0, kCalFile), 0);
+    d.card->faults.slowAnswerSeconds = 3.5; // beyond the 3 s the driver waits for a byte
+    EXPECT_EQ(_twDMMSetFuncRange(0, 26), -33);
+    d.card->faults.slowAnswerSeconds = 0.0;
+    qvclock::Delay(1.0); // the late status byte arrives
+    ASSERT_EQ(_twDMMSetFuncRange(0, 17), 0);
+    double v = 0;
+    ASSERT_EQ(_twDMMRead(0, &v), 0);
+    EXPECT_NEAR(v, 150.0, 1e-4);
 }

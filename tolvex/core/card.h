@@ -69,6 +69,9 @@ struct Card {
     int guardVersion = 0; // guard firmware version, 0 until asked
     int divisor = 0;      // UART divisor latch value
     int apertureCode = 0; // current aperture code (owned by the aperture selection)
+    // Set by a receive time-out or a line status error: an answer of that exchange may still come
+    // in, so the next command starts with an empty receiver (mcuCommand).
+    bool linkError = false;
     // MCU setting caches: -1 = unknown, the next setting is always sent.
     std::uint32_t mcuConfig = 0; // last configuration word sent ('Y')
     bool configKnown = false;    // mcuConfig was acknowledged by this card

@@ -62,7 +62,7 @@ int mcuSend(int nDmm, std::uint8_t byte) {
 }
 
 int mcuReceive(int nDmm) {
-    const Card* c = openCardAt(nDmm);
+    Card* c = openCardAt(nDmm);
     if (!c) return family().codes.uninitialized;
     const LinkTimes& t = family().times;
     unsigned sleep = c->apertureCode < t.receiveSleepBelowAperture ? 1 : 0;
@@ -72,10 +72,13 @@ int mcuReceive(int nDmm) {
                 lsr = readReg(nDmm, kRegLsr);
                 return lsr >= 0 && (lsr & 0x01) != 0;
             },
-            t.receiveTimeoutMs, sleep))
+            t.receiveTimeoutMs, sleep)) {
+        c->linkError = true;
         return family().codes.timeout;
+    }
     if (int err = lineError(lsr)) {
         readReg(nDmm, kRegData);
+        c->linkError = true;
         return err;
     }
     return readReg(nDmm, kRegData);

@@ -39,8 +39,14 @@ bool inByte(int v) {
 
 int mcuCommand(int nDmm, std::uint8_t command, std::span<const std::uint8_t> raw,
                std::span<const std::uint8_t> hex) {
-    if (!openCardAt(nDmm)) return codes().uninitialized;
+    Card* card = openCardAt(nDmm);
+    if (!card) return codes().uninitialized;
     leaveFastIfOn(nDmm);
+    if (card->linkError) {
+        // What the failed exchange still sends is not this command's answer.
+        flushReceive(nDmm);
+        card->linkError = false;
+    }
     if (int r = mcuSend(nDmm, command)) return r;
     for (auto b : raw)
         if (int r = mcuSend(nDmm, b)) return r;
