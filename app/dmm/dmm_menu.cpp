@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_resource.h"
 #include "dmm/test_customDMMdll.h"
 #include "exec/batch_mode.h"
 #include "exec/ruv_eng.h"
@@ -82,15 +82,6 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A DMM number of the in-house cards: a whole number from 0 up, nothing else.
-bool parse_card_number(const std::string& s, int* number) {
-    int n = -1;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc{} || end != s.data() + s.size() || n < 0) return false;
-    *number = n;
-    return true;
-}
-
 std::string ctrl_text(int control) {
     std::string text;
     GetCtrlVal(UI_Handle, control, &text);
@@ -109,18 +100,8 @@ std::string ask_resource(const DmmMenuEntry& e, const std::string& current) {
     if (PromptPopup(e.promptTitle, message.c_str(), &answer, 50) != 0) return current;
     answer = trimmed(answer);
     if (answer.empty()) return current;
-    if (answer.size() > DMM_RESOURCE_MAX) {
-        refuse(e.promptTitle,
-               fmt::format("the resource name \"{}\" is longer than {} characters\n\nthe current "
-                           "resource {} is kept",
-                           answer, DMM_RESOURCE_MAX, current));
-        return current;
-    }
-    int number = 0;
-    if (e.prompt == Prompt::Card && !parse_card_number(answer, &number)) {
-        refuse(e.promptTitle, fmt::format("\"{}\" is not a DMM number (0=1st DMM 1=2nd DMM)\n\nthe current "
-                                          "resource {} is kept",
-                                          answer, current));
+    if (std::string why = dmm_resource_refusal(answer, e.prompt == Prompt::Card, current); !why.empty()) {
+        refuse(e.promptTitle, why);
         return current;
     }
     return answer;

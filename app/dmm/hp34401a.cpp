@@ -48,7 +48,8 @@ void discard_rest(ViSession vi) {
     }
 }
 
-// One number and nothing else but blanks and line ends; NUL bytes are not part of a reading.
+// One finite number and nothing else but blanks and line ends; NUL bytes are not part of a
+// reading, and "INF" or "NAN" is no reading (the instrument's overload is +9.9E+37).
 bool scan_number(const char* text, std::size_t length, double* value) {
     if (std::memchr(text, '\0', length)) return false;
     std::string s(text, length);
@@ -57,7 +58,7 @@ bool scan_number(const char* text, std::size_t length, double* value) {
         ++begin;
     char* end = nullptr;
     double v = std::strtod(begin, &end);
-    if (end == begin || std::isnan(v)) return false;
+    if (end == begin || !std::isfinite(v)) return false;
     while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
         ++end;
     if (*end != '\0') return false;

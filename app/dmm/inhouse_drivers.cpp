@@ -1,6 +1,7 @@
 #include "dmm/inhouse_drivers.h"
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_resource.h"
 #include "tolpix/tolpix_table.h"
 #include "tolvex/tolvex.h"
 #include "tolwrap/tolwrap.h"
@@ -78,10 +79,5 @@ TwImports& tw_imports() {
 }
 
 int inhouse_dmm_number() {
-    const char* s = DMM_resource;
-    while (*s == ' ' || *s == '\t')
-        ++s;
-    char* end = nullptr;
-    const long n = std::strtol(s, &end, 10);
-    return end != s && n >= 0 && n <= 1000 ? static_cast<int>(n) : -1;
+    return inhouse_dmm_number(DMM_resource);
 }

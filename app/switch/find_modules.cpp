@@ -11,31 +11,6 @@
 #include "switch/module_list.h"
 #include "ui/ui.h"
 
-namespace {
-
-bool contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
-} // namespace
-
-bool parse_card_id(const std::string& id, std::string* model, std::string* serial) {
-    if (id.size() <= QVSW_MAKER_FIELD_LEN) return false;
-    std::string rest = id.substr(QVSW_MAKER_FIELD_LEN);
-    auto first = rest.find(','), last = rest.rfind(',');
-    if (first == std::string::npos) return false;
-    *model = rest.substr(0, first);
-    *serial = first == last ? std::string() : rest.substr(first + 1, last - first - 1);
-    return true;
-}
-
-std::string module_label(const std::string& model, int type, int rows, const std::string& serial,
-                         const std::string& resource) {
-    std::string label = model;
-    if (type == QVSW_TYPE_MATRIX) label += "-x" + std::to_string(rows);
-    return label + "   S/N:" + serial + "     " + resource;
-}
-
 std::vector<FoundModule> discover_qvsw_modules(std::vector<std::string>* skipped) {
     std::vector<FoundModule> found;
     std::vector<int> handles;
@@ -48,7 +23,7 @@ std::vector<FoundModule> discover_qvsw_modules(std::vector<std::string>* skipped
         char name[QVSW_RESOURCE_LEN] = "";
         if (qvsw_getResourceName(i, name, sizeof name) != 0) continue;
         std::string resource = name;
-        if (!contains(resource, "PXI")) continue;
+        if (resource.find("PXI") == std::string::npos) continue;
         if (resource.size() > MODULE_RESOURCE_MAX) {
             skip("resource name too long, module left out: " + resource);
             continue;
@@ -79,60 +54,6 @@ std::vector<FoundModule> discover_qvsw_modules(std::vector<std::string>* skipped
     for (int handle : handles)
         qvsw_close(handle);
     return found;
-}
-
-std::string select_module_variant(const std::string& model, const ConfirmFn& confirm) {
-    std::string name = model;
-    const std::string title = name + " selection";
-    for (const char* family : {"KM-990", "KM-345", "KM-712", "KM-996"}) {
-        if (!contains(name, family)) continue;
-        if (confirm(title, "is module an A version?") == 1) {
-            auto at = name.find(family) + std::strlen(family);
-            name.insert(at, "A");
-        }
-        break;
-    }
-    if (contains(name, "KM-621-1")) {
-        if (confirm(title, "is module a 10 banks, 8 ch, 2 pole (10/8/2) version?") == 1)
-            name += "-10/8/2";
-        else if (confirm(title, "is module a 20 banks, 4 ch, 2 pole (20/4/2) version?") == 1)
-            name += "-20/4/2";
-        else
-            name.clear();
-    }
-    return name;
-}
-
-std::string label_resource(const std::string& label) {
-    // The resource follows the serial number; a serial number holding a P, X or I must not cut
-    // it short, so the search starts after the "S/N:" field when the item text has one.
-    std::size_t start = 0;
-    if (auto sn = label.find("S/N:"); sn != std::string::npos) {
-        auto gap = label.find("     ", sn);
-        start = gap == std::string::npos ? sn : gap;
-    }
-    auto at = label.find_first_of("PXI", start);
-    return at == std::string::npos ? std::string() : label.substr(at);
-}
-
-std::string identification_short_code(const std::string& selectedModel) {
-    // First three dash-separated fields.
-    std::string code;
-    int dashes = 0;
-    for (char c : selectedModel) {
-        if (c == '-' && ++dashes == 3) break;
-        code += c;
-    }
-    // The card reports the same identification for a model and its A version, except the
-    // KM-247A family, which reports its A.
-    if (code.rfind("KM-247A", 0) != 0)
-        if (auto a = code.find('A', 3); a != std::string::npos) code.erase(a, 1);
-    return code;
-}
-
-bool identification_matches(const std::string& cardId, const std::string& selectedModel) {
-    std::string code = identification_short_code(selectedModel);
-    return !code.empty() && cardId.find(code) != std::string::npos;
 }
 
 int lookup_module(const char* selectedModel, int from) {

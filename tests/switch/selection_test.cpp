@@ -42,6 +42,8 @@ TEST(Selection, LabelsAndIdentificationTexts) {
     EXPECT_EQ(label_resource("KM-957-1-x4   S/N:1234     PXI0::11::INSTR"), "PXI0::11::INSTR");
     EXPECT_EQ(label_resource("KM-101-1   S/N:XP9     PXI2::3::INSTR"), "PXI2::3::INSTR")
         << "a serial number with P, X or I does not cut the resource";
+    EXPECT_EQ(label_resource("KM-621-1   S/N:12     PX     PXI0::11::INSTR"), "PXI0::11::INSTR")
+        << "nor one with five blanks of its own";
 }
 
 TEST(Selection, VariantQuestions) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,7 +45,9 @@ std::int32_t read_line(int vi, std::string* reply) {
     return VI_SUCCESS;
 }
 
-// The first value of a reading reply ("+1.23456789E+02" or with further elements after ',').
+// The first value of a reading reply ("+1.23456789E+02" or with further elements after ','). The
+// reading is passed on as a float: a value beyond its range (the instrument's overflow is
+// +9.9E37) is no reading.
 bool scan_reading(const std::string& reply, double* value) {
     if (reply.find('\0') != std::string::npos) return false;
     std::string first = reply.substr(0, reply.find(','));
@@ -53,7 +56,7 @@ bool scan_reading(const std::string& reply, double* value) {
         ++begin;
     char* end = nullptr;
     double v = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(v)) return false;
+    if (end == begin || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
     while (*end == ' ' || *end == '\r' || *end == '\n')
         ++end;
     // Keithley readings may carry a unit suffix (NOHM4W).

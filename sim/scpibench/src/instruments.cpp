@@ -19,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "scpibench/bench_entry.h"
 #include "scpibench/scpi_dmm.h"
 #include "scpibench/scpibench.h"
 #include "switchbench/bench.h"
@@ -258,28 +259,18 @@ std::string start_locked() {
     start_error.clear();
     for (std::size_t i = 0; i < dmms.size(); ++i) {
         const auto& e = dmms[i];
-        if (!e.is_object() || !e.contains("emulator")) continue;
+        if (!is_emulator_entry(e)) continue;
+        EmulatorEntry entry;
+        if (std::string why = read_emulator_entry(e, i, &entry); !why.empty()) return start_error = why;
         const std::string where = "dmms[" + std::to_string(i) + "]";
-        Model model;
-        if (!e["emulator"].is_string() || !model_from_name(e["emulator"].get<std::string>(), &model))
-            return start_error = where + ".emulator: not 34401A, 34410A, 2000, 2010 or 2015";
-        if (!e.contains("resource") || !e["resource"].is_string())
-            return start_error = where + ".resource: a resource text is needed";
         auto inst = std::make_unique<Instrument>();
-        inst->benchResource = e["resource"].get<std::string>();
+        inst->benchResource = entry.resource;
+        inst->serial = entry.serial;
+        inst->timeScale = entry.timeScale;
         const std::string r = upper(inst->benchResource);
-        if (r.rfind("ASRL", 0) == 0)
-            inst->serial = true;
-        else if (r.rfind("TCPIP", 0) != 0 || r.find("::SOCKET") == std::string::npos)
-            return start_error =
-                       where + ".resource: the bench offers TCPIP::host::port::SOCKET or ASRL<n>::INSTR";
-        if (e.contains("time_scale")) {
-            if (!e["time_scale"].is_number() || e["time_scale"].get<double>() < 0)
-                return start_error = where + ".time_scale: a number from 0 up";
-            inst->timeScale = e["time_scale"].get<double>();
-        }
         const int dmmNumber = static_cast<int>(i);
-        inst->dmm = std::make_unique<ScpiDmm>(model, [dmmNumber] { return qvbench::dmm_reading(dmmNumber); });
+        inst->dmm =
+            std::make_unique<ScpiDmm>(entry.model, [dmmNumber] { return qvbench::dmm_reading(dmmNumber); });
         if (find(inst->benchResource)) return start_error = where + ".resource: used twice";
         if (std::string why = inst->start(); !why.empty()) return start_error = where + ": " + why;
         instruments[r] = std::move(inst);

@@ -54,7 +54,6 @@ private:
     bool autoRange_ = true;
     double range_ = 1e3;
     double nplc_ = 10;
-    double resolution_ = 0;
     bool initiated_ = false;
     bool haveReading_ = false;
     double reading_ = 0;
