@@ -1,6 +1,7 @@
-// The further functions this driver version does not offer (sources, trim DAC, capacitance and
-// inductance settings, calibration service): they answer -44 "Func. not supported by Microcode"
-// once the session guard has passed.
+// The further functions this driver version does not offer (the source frequency and the parallel
+// resistance of AC capacitance, whose card commands this family uses for its range and rate; the
+// trim DAC, the calibration service, relay cleaning): they answer -44 "Func. not supported by
+// Microcode" once the session guard has passed.
 #include "tolpix/tolpix.h"
 #include "tpx_codes.h"
 #include "tpx_record.h"
@@ -26,13 +27,7 @@ using namespace tpx;
         return notSupported(nDmm);                                                                           \
     }
 
-TPX_NOT_SUPPORTED(DMMSetInductFreq, (int nDmm, double), nDmm)
-TPX_NOT_SUPPORTED(DMMReadInductorQ, (int nDmm, double*), nDmm)
 TPX_NOT_SUPPORTED(DMMGetSourceFreq, (int nDmm, double*), nDmm)
-TPX_NOT_SUPPORTED(DMMSetSourceMode, (int nDmm, int), nDmm)
-TPX_NOT_SUPPORTED(DMMSetDCVSource, (int nDmm, double), nDmm)
-TPX_NOT_SUPPORTED(DMMSetACVSource, (int nDmm, double, double, int), nDmm)
-TPX_NOT_SUPPORTED(DMMSetDCISource, (int nDmm, double), nDmm)
 TPX_NOT_SUPPORTED(DMMSetCompThreshold, (int nDmm, double), nDmm)
 TPX_NOT_SUPPORTED(DMMSetTrimDAC, (int nDmm, int), nDmm)
 TPX_NOT_SUPPORTED(DMMDisableTrimDAC, (int nDmm), nDmm)
@@ -40,11 +35,8 @@ TPX_NOT_SUPPORTED(DMMCalibrate, (int nDmm), nDmm)
 TPX_NOT_SUPPORTED(DMMOpenTerminalCal, (int nDmm), nDmm)
 TPX_NOT_SUPPORTED(DMMBurstBuffRead, (int nDmm, int, int), nDmm)
 TPX_NOT_SUPPORTED(DMMSetExternalShunt, (int nDmm, double), nDmm)
-TPX_NOT_SUPPORTED(DMMSetCapsAveSamp, (int nDmm, int, int), nDmm)
 TPX_NOT_SUPPORTED(DMMSetResistance, (int nDmm, double), nDmm)
-TPX_NOT_SUPPORTED(DMMOpenCalACCaps, (int nDmm), nDmm)
 TPX_NOT_SUPPORTED(DMMGetACCapsR, (int nDmm, double*), nDmm)
-TPX_NOT_SUPPORTED(DMMSetACCapsLevel, (int nDmm, double), nDmm)
 TPX_NOT_SUPPORTED(DMMSetOffsetOhms, (int nDmm, int), nDmm)
 TPX_NOT_SUPPORTED(SetTotalizerDivider, (int nDmm, int), nDmm)
 TPX_NOT_SUPPORTED(DMMCleanRelay, (int nDmm, int, int), nDmm)

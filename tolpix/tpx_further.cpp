@@ -16,6 +16,8 @@ namespace {
 constexpr int kAcVolts = 4;
 constexpr int kAcCurrent = 12;
 constexpr int kRtd = 43;
+constexpr int kInductance = 57;
+constexpr int kAcCaps = 67;
 
 double conversionSeconds(int nDmm) {
     const int rate = tolcore::measureState(nDmm).rateValue;
@@ -48,6 +50,7 @@ int furtherGuard(int nDmm, Needs needs) {
     if (int g = dmmGuard(nDmm); g != kOk) return g;
     const tolcore::Card* card = tolcore::cardAt(nDmm);
     const bool above810 = card && card->dmmType > 810;
+    const bool is830 = card && card->dmmType == 830;
     const int group = tolcore::measureState(nDmm).function;
     switch (needs) {
     case Needs::Session:
@@ -57,7 +60,14 @@ int furtherGuard(int nDmm, Needs needs) {
     case Needs::CounterCard:
     case Needs::AcFigures:
     case Needs::Temperature:
+    case Needs::Above810:
         return above810 ? kOk : kErrWrongFunction;
+    case Needs::Type830:
+        return is830 ? kOk : kErrWrongFunction;
+    case Needs::Inductance:
+        return group == kInductance ? kOk : kErrWrongFunction;
+    case Needs::AcCaps:
+        return group == kAcCaps ? kOk : kErrWrongFunction;
     case Needs::Rtd:
         return group == kRtd ? kOk : kErrWrongFunction;
     }

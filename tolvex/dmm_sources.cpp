@@ -1,8 +1,9 @@
 // The TVX880 sources (DC and AC voltage, DC current, pulse generator) and the set-up of the
-// capacitance and inductance measurements.
+// capacitance and inductance measurements (shared code: core/further_sources).
 #include "core/card.h"
 #include "core/config.h"
 #include "core/further_mcu.h"
+#include "core/further_sources.h"
 #include "core/mcu.h"
 #include "core/reading.h"
 #include "dmm_further.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr double kDcSourceMax = 10.0; // volts
 constexpr double kAcSourceMax[2] = {0.9, 8.0};
-constexpr double kDcCurrentMax = 0.012; // amperes
-constexpr int kFastRmsFrom = 1500;      // hertz
 constexpr double kOpenParallelR = 1e10; // ohms: no parallel resistance found
 constexpr int kPulseLevel = 128;        // level code when only the timing is given
 
@@ -61,43 +60,20 @@ int pulse(int nDmm, int level, int periodUs, int widthUs) {
 int DMMSetDCVSource(int nDmm, double volts) {
     if (int g = furtherGuard(nDmm, 860)) return g;
     if (measureState(nDmm).function == 68) return kNotAvailable;
-    if (!(std::fabs(volts) <= kDcSourceMax)) return kParamError;
-    int rc = mcuSetSourceLevel(nDmm, volts);
-    if (rc == 0) rc = mcuDcSource(nDmm, true);
-    if (rc == 0) {
-        furtherState(nDmm).dcSource = volts;
-        gSentLevel[nDmm] = volts;
-    }
+    const int rc = sourceDcVolts(nDmm, volts);
+    if (rc == 0) gSentLevel[nDmm] = volts;
     return rc;
 }
 
 int DMMSetACVSource(int nDmm, double volts, int range, int hertz) {
     if (int g = furtherGuard(nDmm, 0)) return g;
     if (range != 0 && range != 1) return kParamError;
-    if (!(volts >= 0 && volts <= kAcSourceMax[range]) || hertz < 1 || hertz > 65535) return kParamError;
-    const auto mv = static_cast<std::uint16_t>(std::lround(volts * 1000));
-    const std::array<std::uint8_t, 4> p{static_cast<std::uint8_t>(mv >> 8), static_cast<std::uint8_t>(mv),
-                                        static_cast<std::uint8_t>(hertz >> 8),
-                                        static_cast<std::uint8_t>(hertz)};
-    int rc = mcuSimple(nDmm, cmd::kAcSource, {}, p);
-    if (rc != 0) return rc;
-    FurtherState& f = furtherState(nDmm);
-    f.acSource = volts;
-    f.acFrequency = hertz;
-    // The RMS converter's slow filter cannot follow the higher source frequencies.
-    measureState(nDmm).fastRms = hertz >= kFastRmsFrom;
-    rc = installConfigWord(nDmm, cardAt(nDmm)->mcuConfig);
-    return rc < 0 ? rc : kOk;
+    return sourceAcVolts(nDmm, volts, kAcSourceMax[range], hertz);
 }
 
 int DMMSetDCISource(int nDmm, double amperes) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!(std::fabs(amperes) <= kDcCurrentMax)) return kParamError;
-    const auto na = static_cast<std::int32_t>(std::lround(amperes * 1e9));
-    const auto p = bytesOf<4>(static_cast<std::uint32_t>(na));
-    const int rc = mcuSimple(nDmm, cmd::kDcCurrentSource, {}, p);
-    if (rc == 0) furtherState(nDmm).dcCurrent = amperes;
-    return rc;
+    return sourceDcCurrent(nDmm, amperes);
 }
 
 int DMMGetSourceFreq(int nDmm, double* hertz) {
@@ -111,9 +87,7 @@ int DMMGetSourceFreq(int nDmm, double* hertz) {
 
 int DMMSetSourceMode(int nDmm, int mode) {
     if (int g = furtherGuard(nDmm, 870)) return g;
-    if (mode != 'V' && mode != 'C') return kParamError;
-    furtherState(nDmm).sourceMode = mode;
-    return kOk;
+    return sourceSetMode(nDmm, mode);
 }
 
 int DMMGetSourceMode(int nDmm) {
@@ -137,32 +111,17 @@ int DMMSetDutyCycle(int nDmm, double periodSeconds, double dutyPercent) {
 
 int DMMSetCapsAveSamp(int nDmm, int average, int samples) {
     if (int g = furtherGuard(nDmm, 880)) return g;
-    if (average < 1 || average > 255 || samples < 1 || samples > 255) return kParamError;
-    const std::array<std::uint8_t, 2> p{static_cast<std::uint8_t>(average),
-                                        static_cast<std::uint8_t>(samples)};
-    const int rc = mcuSimple(nDmm, cmd::kCapsAverage, {}, p);
-    if (rc == 0) {
-        furtherState(nDmm).capsAverage = average;
-        furtherState(nDmm).capsSamples = samples;
-    }
-    return rc;
+    return capsAveraging(nDmm, average, samples);
 }
 
 int DMMSetACCapsLevel(int nDmm, double volts) {
     if (int g = furtherGuard(nDmm, 880)) return g;
-    if (std::isnan(volts)) return kParamError;
-    const double level = std::fmin(std::fmax(volts, 0.1), 5.0);
-    const auto tenths = static_cast<std::uint8_t>(std::lround(level * 10));
-    const int rc = mcuSimple(nDmm, cmd::kCapsLevel, {}, {&tenths, 1});
-    if (rc == 0) furtherState(nDmm).capsLevel = level;
-    return rc;
+    return capsTestLevel(nDmm, volts);
 }
 
 int DMMOpenCalACCaps(int nDmm) {
     if (int g = furtherGuard(nDmm, 880, {82})) return g;
-    const int st = mcuCommandStatus(nDmm, cmd::kCapsOpenCal);
-    if (st < 0) return st;
-    return st == 0 ? kOk : st == 1 ? kTerminalsNotOpen : kOpenCalFailed;
+    return capsOpenCal(nDmm, kTerminalsNotOpen, kOpenCalFailed);
 }
 
 int DMMGetACCapsR(int nDmm, double* ohms) {
@@ -178,19 +137,10 @@ int DMMGetACCapsR(int nDmm, double* ohms) {
 
 int DMMSetInductFreq(int nDmm, double hertz) {
     if (int g = furtherGuard(nDmm, 0)) return g;
-    if (!(hertz >= 10 && hertz <= 65535)) return kParamError;
-    const auto hz = static_cast<std::uint16_t>(std::lround(hertz));
-    const auto p = bytesOf<2>(hz);
-    const int rc = mcuSimple(nDmm, cmd::kInductFreq, {}, p);
-    if (rc == 0) furtherState(nDmm).inductFrequency = hz;
-    return rc;
+    return inductFrequency(nDmm, hertz);
 }
 
 int DMMReadInductorQ(int nDmm, double* q) {
     if (int g = furtherGuard(nDmm, 0, {68})) return g;
-    if (!q) return kParamError;
-    std::uint32_t milli = 0;
-    if (int rc = mcuWord32(nDmm, cmd::kInductQ, milli)) return rc;
-    *q = milli * 1e-3;
-    return kOk;
+    return inductQ(nDmm, q);
 }

@@ -39,6 +39,10 @@ std::vector<Call> groupCalls() {
         {"cold junction", [] { return _twDMMSetCJTemp(0, 20.0); }},
         {"sensor line", [] { return _twDMMSetSensorParams(0, 0.0, 0.01, 0.0); }},
         {"RTD", [] { return _twDMMSetRTD(0, 100.0); }},
+        {"DC voltage source", [] { return _twDMMSetDCVSource(0, 1.0); }},
+        {"capacitance averaging", [] { return _twDMMSetCapsAveSamp(0, 4, 4); }},
+        {"DC current source", [] { return _twDMMSetDCISource(0, 1e-3); }},
+        {"inductance", [] { return _twDMMSetInductFreq(0, 1000.0); }},
     };
 }
 
@@ -225,4 +229,32 @@ TEST_F(TpxSession, ThermocoupleTemperatureOnTypeEightThirty) {
     EXPECT_EQ(_twDMMSetTCType(0, 'A'), -49);
     EXPECT_EQ(_twDMMSetTCType(0, 'Z'), -49);
     EXPECT_EQ(_twDMMSetTempUnits(0, 'X'), -29);
+}
+
+TEST_F(TpxSession, SourcesAndInductanceOnTheTypesThatHaveThem) {
+    TpxDmm d = addCard(830);
+    addCard(820, kCardId + 1);
+    ASSERT_EQ(_twDMMInit(0, kCalFile), 0);
+    ASSERT_EQ(_twDMMInit(1, kCalFile), 0);
+    EXPECT_EQ(_twDMMSetDCVSource(0, 5.0), 0);
+    EXPECT_EQ(_twDMMSetDCVSource(0, 10.5), -29);
+    EXPECT_EQ(_twDMMSetDCISource(0, 1e-3), 0);
+    EXPECT_EQ(_twDMMSetDCISource(0, 0.02), -29);
+    EXPECT_EQ(_twDMMSetACVSource(0, 2.0, 1000.0, 1), 0);
+    EXPECT_EQ(_twDMMSetACVSource(0, 2.0, 1000.0, 0), -29); // the low range ends at 0.9 V
+    EXPECT_EQ(_twDMMSetSourceMode(0, 'C'), 0);
+    EXPECT_EQ(_twDMMSetSourceMode(0, 'X'), -29);
+    // The TPX820 has the DC voltage source but neither the current source nor inductance.
+    EXPECT_EQ(_twDMMSetDCVSource(1, 5.0), 0);
+    EXPECT_EQ(_twDMMSetDCISource(1, 1e-3), kWrongFunction);
+    EXPECT_EQ(_twDMMSetFunction(1, 57), kFunctionCode);
+
+    double q = 0;
+    EXPECT_EQ(_twDMMReadInductorQ(0, &q), kWrongFunction);
+    ASSERT_EQ(_twDMMSetFunction(0, 57), 0);
+    EXPECT_EQ(_twDMMSetInductFreq(0, 5.0), -29);
+    ASSERT_EQ(_twDMMSetInductFreq(0, 10000.0), 0);
+    tvxsim::extrasOf(*d.card).signal.q = 12.5;
+    ASSERT_EQ(_twDMMReadInductorQ(0, &q), 0);
+    EXPECT_DOUBLE_EQ(q, 12.5);
 }
