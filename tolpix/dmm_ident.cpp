@@ -1,7 +1,7 @@
 // Identification: type, id, dates and versions. DMMGetType, DMMGetID, DMMGetManDate and
 // DMMGetHwVer answer without a session; the others need one.
 #include "core/card.h"
-#include "core/mcu.h"
+#include "core/ident.h"
 #include "tolpix/tolpix.h"
 #include "tpx_codes.h"
 #include "tpx_record.h"
@@ -14,7 +14,6 @@ namespace tpx {
 namespace {
 
 constexpr double kLibraryVersion = 2.0;
-constexpr int kUnknownGuardVersion = 255;
 constexpr int kNoCardId = -26; // "Can't read DMM ID"
 constexpr double kLongestDelay = 60.0;
 
@@ -30,40 +29,30 @@ using namespace tpx;
 
 extern "C" TOLPIX_API int DMMGetType(int nDmm) {
     tolcore::Card* c = card(nDmm);
-    if (!c) return kNoCardId;
-    if (tolcore::isCardOpen(nDmm)) c->dmmType = tolcore::typeFromSubsystem(c->subsystem);
-    return c->dmmType;
+    return c ? tolcore::identType(nDmm, *c) : kNoCardId;
 }
 
 extern "C" TOLPIX_API int DMMGetID(int nDmm) {
     const tolcore::Card* c = card(nDmm);
-    return c ? static_cast<int>(c->cardWord & 0xFFFF) : kNoCardId;
+    return c ? tolcore::identId(*c) : kNoCardId;
 }
 
 extern "C" TOLPIX_API int DMMGetManDate(int nDmm, int* month, int* day, int* year) {
     const tolcore::Card* c = card(nDmm);
     if (!c) return kNoCardId;
-    const unsigned date = c->cardWord >> 16;
-    const int y = static_cast<int>((date >> 9) & 0x7F);
-    if (day) *day = static_cast<int>(date & 0x1F) + 1;
-    if (month) *month = static_cast<int>((date >> 5) & 0xF);
-    if (year) *year = y == 99 ? 1999 : 2000 + y;
+    tolcore::identManDate(*c, month, day, year);
     return kOk;
 }
 
 extern "C" TOLPIX_API int DMMGetHwVer(int nDmm) {
     const tolcore::Card* c = card(nDmm);
-    return c ? static_cast<int>(c->hwWord & 0xF) : kNoCardId;
+    return c ? tolcore::identHwVersion(*c) : kNoCardId;
 }
 
 extern "C" TOLPIX_API int DMMGetGrdVer(int nDmm) {
     if (int g = dmmGuard(nDmm); g != kOk) return g;
     tolcore::Card* c = card(nDmm);
-    if (c->guardVersion != 0) return c->guardVersion;
-    const int v = tolcore::mcuVersion(nDmm);
-    if (v < 0) return kUnknownGuardVersion;
-    c->guardVersion = v;
-    return v;
+    return tolcore::identGuardVersion(nDmm, *c);
 }
 
 extern "C" TOLPIX_API int DMMGetVer(int nDmm, double* version) {

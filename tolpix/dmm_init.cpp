@@ -1,10 +1,10 @@
 // Session start and end: DMMInit, DMMTerminate, DMMLoadCalFile, DMMGetCalDate.
-#include "core/calfile.h"
 #include "core/card.h"
 #include "core/config.h"
 #include "core/further_temperature.h"
 #include "core/msgbox.h"
 #include "core/paths.h"
+#include "core/session_start.h"
 #include "core/startup.h"
 #include "tolpix/tolpix.h"
 #include "tpx_calfile.h"
@@ -12,25 +12,11 @@
 #include "tpx_config.h"
 #include "tpx_record.h"
 
-#include <qvclock/clock.h>
-
 #include <cstring>
 
 namespace tpx {
 
 namespace {
-
-constexpr const char* kExpiredText =
-    "Calibration For This DMM Has Expired. It May Exhibit Significant Measurement "
-    "Errors.\nCALIBRATE IT BEFORE IT IS RETURNED TO SERVICE.";
-
-int openSlot(int nDmm) {
-    const int r = tolcore::openCard(nDmm);
-    if (r == kErrPciItems)
-        tolcore::showMessageBox(tolcore::BoxStop, "WinDrivr Open PCI ERROR", tolcore::pciDiagnostic());
-    if (r == kOk) shutdownAtUnload();
-    return r;
-}
 
 // The start-up reports a wrong loop-back echo by the byte that came back, a positive number that
 // a caller would take for success; here the UART failed its read/write check.
@@ -50,7 +36,7 @@ extern "C" TOLPIX_API int DMMInit(int nDmm, const char* calFilePath) {
     if (!rec) return kErrPciOpen;
     if (rec->initialized) return kErrInUse;
     if (!calFilePath) return kErrCalFileOpen;
-    if (int r = openSlot(nDmm); r != kOk) return r;
+    if (int r = tolcore::openSessionCard(nDmm, shutdownAtUnload); r != kOk) return r;
     resetSlotState(nDmm);
     if (int r = startCard(nDmm); r != kOk) return r;
     if (int r = programRate(nDmm); r != kOk) return r;
@@ -60,10 +46,8 @@ extern "C" TOLPIX_API int DMMInit(int nDmm, const char* calFilePath) {
     rec->initialized = 1;
     if (int r = loadCalRecord(nDmm, tolcore::mapCalPath(calFilePath)); r != kOk) return r;
 
-    if (tolcore::calExpired(qvclock::LocalTime(), rec->calDate)) {
-        for (int i = 0; i < 4; ++i)
-            tolcore::beep();
-        tolcore::showMessageBox(tolcore::BoxStop, "DMM CALIBRATION ERROR !", kExpiredText);
+    if (tolcore::calExpiredToday(rec->calDate)) {
+        tolcore::warnCalExpired("DMM CALIBRATION ERROR !", true);
         return kErrNeedsCal;
     }
     // The thermocouple input adds the cold junction's EMF of the slot's letter and temperature.

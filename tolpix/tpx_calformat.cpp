@@ -8,30 +8,10 @@ namespace tpx {
 
 namespace {
 
-enum Section {
-    Ad,
-    Vdc,
-    Vac,
-    Idc,
-    Iac,
-    Ohm2w,
-    Ohm4w,
-    Counter,
-    Temp,
-    Caps,
-    Dac,
-    PkToPk,
-    VdcSource,
-    VacSource,
-    DciSource,
-    Inductors,
-    SectionCount
-};
-
 // Above the TPX810 the record goes on with the counter, temperature and capacitance sections; the
 // sources and inductors are the TPX830's. No section may be preceded by a comment.
 constexpr int kAbove810 = 811;
-constexpr tolcore::CalFileSection kTpxSections[SectionCount] = {
+constexpr tolcore::CalFileSection kTpxSections[tolcore::CalSpecial] = {
     {"ad", 0, {{{1, 2}}}, false},
     {"vdc", 0, {{{4, 2}}}, false},
     {"vac", 0, {{{1, 1}, {4, 3}}}, false},
@@ -52,16 +32,6 @@ constexpr tolcore::CalFileSection kTpxSections[SectionCount] = {
 
 constexpr tolcore::CalFormat kTpxFormat{kTpxSections, kErrNoCalRecord, kErrCalType, kErrBadCalRecord};
 
-template <std::size_t N> void pairs(const std::vector<double>& v, std::array<tolcore::OffsetGain, N>& out) {
-    for (std::size_t i = 0; i + 1 < v.size() && i / 2 < N; i += 2)
-        out[i / 2] = {v[i], v[i + 1]};
-}
-
-template <std::size_t N> void singles(const std::vector<double>& v, std::array<double, N>& out) {
-    for (std::size_t i = 0; i < v.size() && i < N; ++i)
-        out[i] = v[i];
-}
-
 } // namespace
 
 const tolcore::CalFormat& tpxCalFormat() {
@@ -70,29 +40,10 @@ const tolcore::CalFormat& tpxCalFormat() {
 
 void fillTpxCalTable(const tolcore::CalRecord& record, tolcore::DmmCalTable& t) {
     const auto& v = record.values;
-    if (v[Ad].size() == 2) t.ad = {v[Ad][0] * 1e-6, v[Ad][1] * 1e-6, 0.0};
-    pairs(v[Vdc], t.vdc);
-    if (v[Vac].size() == 13) {
-        t.vacZero = v[Vac][0];
-        for (std::size_t i = 0; i < 4; ++i) {
-            t.vac[i] = {v[Vac][1 + 3 * i], v[Vac][2 + 3 * i]};
-            t.vacConfig[i] = tolcore::vacCompensationBits(static_cast<int>(v[Vac][3 + 3 * i]));
-        }
-    }
-    pairs(v[Idc], t.idc);
-    pairs(v[Iac], t.iac);
-    pairs(v[Ohm2w], t.ohm2w);
-    pairs(v[Ohm4w], t.ohm4w);
-    if (!v[Counter].empty()) t.counter = v[Counter][0];
-    if (!v[Temp].empty()) t.temp = v[Temp][0] * 4.0;
-    singles(v[Caps], t.caps);
-    pairs(v[Dac], t.dac);
-    pairs(v[PkToPk], t.pktopk);
-    if (v[VdcSource].size() == 2) t.vdcSource = {v[VdcSource][0], v[VdcSource][1]};
-    if (v[VacSource].size() == 2) t.vacSource[0] = {v[VacSource][0], v[VacSource][1]};
-    singles(v[DciSource], t.dciSource);
-    singles(v[Inductors], t.inductors);
-    if (v[Inductors].size() == 7) t.inductReference = v[Inductors][6] + 100.0;
+    if (v.size() <= tolcore::CalInductors) return;
+    if (v[tolcore::CalAd].size() == 2) t.ad = {v[tolcore::CalAd][0] * 1e-6, v[tolcore::CalAd][1] * 1e-6, 0.0};
+    tolcore::fillMeasureSections(record, 4, t);
+    if (v[tolcore::CalInductors].size() == 7) t.inductReference = v[tolcore::CalInductors][6] + 100.0;
 }
 
 } // namespace tpx

@@ -8,29 +8,21 @@
 #include "tpx_config.h"
 #include "tpx_ranges.h"
 
-#include <array>
 #include <cstdlib>
 
 namespace tpx {
 
 namespace {
 
-constexpr std::array<DmmRecord, MAX_DMMS> makeTable() {
-    std::array<DmmRecord, MAX_DMMS> t{};
-    t.fill(kDmmTemplate);
-    return t;
-}
-
 // Constant-initialised, so every slot holds the template before any code of the library runs.
-constinit std::array<DmmRecord, MAX_DMMS> DmmRecords = makeTable();
-std::array<tolcore::DmmCalTable, MAX_DMMS> calTables{};
+constinit tolcore::DmmSlots<MAX_DMMS> slots;
 
 int sessionGuard(int nDmm, int) {
     return dmmGuard(nDmm);
 }
 
 tolcore::DmmCalTable* calLookup(int nDmm) {
-    return recordAt(nDmm) ? &calTables[static_cast<std::size_t>(nDmm)] : nullptr;
+    return slots.calTable(nDmm);
 }
 
 [[maybe_unused]] const bool hooksInstalled = [] {
@@ -42,18 +34,17 @@ tolcore::DmmCalTable* calLookup(int nDmm) {
 }();
 
 void shutdownAll() {
-    for (int n = 0; n < MAX_DMMS; ++n)
-        if (DmmRecords[n].initialized) shutdownSlot(n);
+    slots.shutdownInitialised(shutdownSlot);
 }
 
 } // namespace
 
 DmmRecord* recordAt(int nDmm) {
-    return nDmm >= 0 && nDmm < MAX_DMMS ? &DmmRecords[nDmm] : nullptr;
+    return slots.record(nDmm);
 }
 
 tolcore::DmmCalTable& calTableOf(int nDmm) {
-    return calTables[static_cast<std::size_t>(nDmm)];
+    return *slots.calTable(nDmm);
 }
 
 int dmmGuard(int nDmm) {
@@ -74,7 +65,7 @@ void shutdownSlot(int nDmm) {
         selectRange(nDmm, kIdleFuncRange);
         tolcore::mcuSetSourceLevel(nDmm, 0.0);
     }
-    DmmRecords[nDmm].initialized = 0;
+    recordAt(nDmm)->initialized = 0;
     tolcore::releaseCard(nDmm);
     resetSlotState(nDmm);
 }

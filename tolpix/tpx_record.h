@@ -7,21 +7,15 @@
 #pragma once
 
 #include "core/caltable.h"
-
-#include <cstdint>
+#include "core/slots.h"
 
 namespace tpx {
 
 inline constexpr int MAX_DMMS = 10;
 
-struct DmmRecord {
-    std::int32_t initialized = 0; // set before the calibration record is loaded (see DMMInit)
-    std::int32_t tcType = 'K';    // thermocouple type letter
-    double cjTemp = 20.0;         // cold-junction temperature, degrees C
-    char calDate[12] = "00/00/2000";
-};
-
-inline constexpr DmmRecord kDmmTemplate{};
+// A slot's record is marked initialised before its calibration record is loaded (see DMMInit).
+using tolcore::DmmRecord;
+using tolcore::kDmmTemplate;
 
 // The record of a slot, or nullptr for a number outside 0..9.
 DmmRecord* recordAt(int nDmm);

@@ -1,6 +1,6 @@
 // Identification and PCI access exports: type, id, dates, versions, bus location, open/close.
 #include "core/card.h"
-#include "core/mcu.h"
+#include "core/ident.h"
 #include "dmm_record.h"
 #include "tolvex/tolvex.h"
 #include "tvx_codes.h"
@@ -10,10 +10,6 @@ namespace tvx {
 namespace {
 
 constexpr double kLibraryVersion = 1.32;
-
-// The guard firmware answers 'V' with its version byte twice, the second time with bit 7 cleared;
-// anything else is reported as the unknown version 255.
-constexpr int kUnknownGuardVersion = 255;
 
 tolcore::Card* card(int nDmm) {
     return recordAt(nDmm) ? tolcore::cardAt(nDmm) : nullptr;
@@ -32,31 +28,25 @@ extern "C" TOLVEX_API int DMMIsInitialized(int nDmm) {
 
 extern "C" TOLVEX_API int DMMGetType(int nDmm) {
     tolcore::Card* c = card(nDmm);
-    if (!c) return kErrUninitialized;
     // A card that was never opened keeps the template type, so it gates as a TVX860.
-    if (tolcore::isCardOpen(nDmm)) c->dmmType = tolcore::typeFromSubsystem(c->subsystem);
-    return c->dmmType;
+    return c ? tolcore::identType(nDmm, *c) : kErrUninitialized;
 }
 
 extern "C" TOLVEX_API int DMMGetID(int nDmm) {
     const tolcore::Card* c = card(nDmm);
-    return c ? static_cast<int>(c->cardWord & 0xFFFF) : kErrUninitialized;
+    return c ? tolcore::identId(*c) : kErrUninitialized;
 }
 
 extern "C" TOLVEX_API int DMMGetManDate(int nDmm, int* month, int* day, int* year) {
     const tolcore::Card* c = card(nDmm);
     if (!c) return kErrUninitialized;
-    const unsigned date = c->cardWord >> 16;
-    const int y = static_cast<int>((date >> 9) & 0x7F);
-    if (day) *day = static_cast<int>(date & 0x1F) + 1;
-    if (month) *month = static_cast<int>((date >> 5) & 0xF);
-    if (year) *year = y == 99 ? 1999 : 2000 + y;
+    tolcore::identManDate(*c, month, day, year);
     return kOk;
 }
 
 extern "C" TOLVEX_API int DMMGetHwVer(int nDmm) {
     const tolcore::Card* c = card(nDmm);
-    return c ? static_cast<int>(c->hwWord & 0xF) : kErrUninitialized;
+    return c ? tolcore::identHwVersion(*c) : kErrUninitialized;
 }
 
 extern "C" TOLVEX_API int DMMGetHwOption(int nDmm) {
@@ -66,12 +56,7 @@ extern "C" TOLVEX_API int DMMGetHwOption(int nDmm) {
 
 extern "C" TOLVEX_API int DMMGetGrdVer(int nDmm) {
     tolcore::Card* c = card(nDmm);
-    if (!c) return kErrUninitialized;
-    if (c->guardVersion != 0) return c->guardVersion;
-    int v = tolcore::isCardOpen(nDmm) ? tolcore::mcuVersion(nDmm) : -1;
-    if (v < 0) return kUnknownGuardVersion;
-    c->guardVersion = v;
-    return v;
+    return c ? tolcore::identGuardVersion(nDmm, *c) : kErrUninitialized;
 }
 
 extern "C" TOLVEX_API int DMMGetVer(int, double* version) {

@@ -4,14 +4,13 @@
 #include "core/config.h"
 #include "core/msgbox.h"
 #include "core/paths.h"
+#include "core/session_start.h"
 #include "core/startup.h"
 #include "dmm_calload.h"
 #include "dmm_record.h"
 #include "dmm_steps.h"
 #include "tolvex/tolvex.h"
 #include "tvx_codes.h"
-
-#include <qvclock/clock.h>
 
 #include <string>
 
@@ -30,18 +29,6 @@ constexpr const char* kExpiryMarkerFile = "C:\\VXCASUP.DAT";
 constexpr const char* kNoStoreRecordText =
     "No Cal record found. Creating Default record.\nThe DMM is Uncalibrated.";
 constexpr const char* kAppend20sText = "Appending on-board Cal Data to File.\nThis may take 20 seconds... !";
-constexpr const char* kExpiredText =
-    "Calibration For This DMM Has Expired. It May Exhibit Significant Measurement "
-    "Errors.\nCALIBRATE IT BEFORE IT IS RETURNED TO SERVICE.";
-
-// Opens the card; the kernel driver's reason goes into a box when it cannot be claimed.
-int openSlot(int nDmm) {
-    int r = tolcore::openCard(nDmm);
-    if (r == kErrPciItems) showMessageBox(BoxStop, "WinDrivr Open PCI ERROR", tolcore::pciDiagnostic());
-    if (r == kOk) shutdownAtUnload();
-    return r;
-}
-
 // The file exists but holds no record of this card: append the card's record, and when the card
 // holds none either, give it the default record first.
 int appendStoreRecord(int nDmm, const std::string& path) {
@@ -93,15 +80,13 @@ int quickLoad(int nDmm, const std::string& path) {
 }
 
 bool calibrationExpired(int nDmm) {
-    return tolcore::calExpired(qvclock::LocalTime(), recordAt(nDmm)->calDate);
+    return tolcore::calExpiredToday(recordAt(nDmm)->calDate);
 }
 
 // Four beeps and, unless silenced by the year mark or the marker file, the stop box.
 void warnExpired(int nDmm, const char* title) {
-    for (int i = 0; i < 4; ++i)
-        tolcore::beep();
-    if (tolcore::calYearMarked(recordAt(nDmm)->calDate) || tolcore::calFileExists(kExpiryMarkerFile)) return;
-    showMessageBox(BoxStop, title, kExpiredText);
+    tolcore::warnCalExpired(title, !tolcore::calYearMarked(recordAt(nDmm)->calDate) &&
+                                       !tolcore::calFileExists(kExpiryMarkerFile));
 }
 
 void resetFixedConstants(int nDmm) {
@@ -123,7 +108,7 @@ extern "C" TOLVEX_API int DMMInit(int nDmm, const char* calFilePath) {
     DmmRecord* rec = recordAt(nDmm);
     if (!rec) return kErrPciOpen;
     if (rec->initialized) return kInUse;
-    if (int r = openSlot(nDmm); r != kOk) return r;
+    if (int r = tolcore::openSessionCard(nDmm, shutdownAtUnload); r != kOk) return r;
     if (int r = tolcore::startupSequence(nDmm); r != kOk) return r;
 
     const std::string path = tolcore::mapCalPath(calFilePath);
@@ -161,7 +146,7 @@ extern "C" TOLVEX_API int DMMQuickInit(int nDmm, const char* calFilePath) {
     DmmRecord* rec = recordAt(nDmm);
     if (!rec) return kErrPciOpen;
     if (rec->initialized) return kInUse;
-    if (int r = openSlot(nDmm); r != kOk) return r;
+    if (int r = tolcore::openSessionCard(nDmm, shutdownAtUnload); r != kOk) return r;
     if (tolcore::typeFromSubsystem(tolcore::cardAt(nDmm)->subsystem) < 860) return kNotAvailable;
     if (int r = tolcore::quickStartup(nDmm); r != kOk) return r;
 

@@ -7,22 +7,14 @@
 #include "dmm_steps.h"
 #include "tvx_codes.h"
 
-#include <array>
 #include <cstdlib>
 
 namespace tvx {
 
 namespace {
 
-constexpr std::array<DmmRecord, MAX_DMMS> makeTable() {
-    std::array<DmmRecord, MAX_DMMS> t{};
-    t.fill(kDmmTemplate);
-    return t;
-}
-
 // Constant-initialised, so every slot holds the template before any code of the library runs.
-constinit std::array<DmmRecord, MAX_DMMS> DmmRecords = makeTable();
-std::array<tolcore::DmmCalTable, MAX_DMMS> calTables{};
+constinit tolcore::DmmSlots<MAX_DMMS> slots;
 
 int sessionGuard(int nDmm, int minType) {
     return dmmGuard(nDmm, minType);
@@ -32,23 +24,22 @@ int sessionGuard(int nDmm, int minType) {
 
 // The selections and readings take each slot's constants from the table its record was loaded into.
 tolcore::DmmCalTable* slotCalTable(int nDmm) {
-    return nDmm >= 0 && nDmm < MAX_DMMS ? &calTables[static_cast<std::size_t>(nDmm)] : nullptr;
+    return slots.calTable(nDmm);
 }
 [[maybe_unused]] const bool tablesInstalled = (tolcore::installCalTableLookup(slotCalTable), true);
 
 void shutdownAll() {
-    for (int n = 0; n < MAX_DMMS; ++n)
-        if (DmmRecords[n].initialized) shutdownSlot(n);
+    slots.shutdownInitialised(shutdownSlot);
 }
 
 } // namespace
 
 tolcore::DmmCalTable& calTableOf(int nDmm) {
-    return calTables[static_cast<std::size_t>(nDmm)];
+    return *slots.calTable(nDmm);
 }
 
 DmmRecord* recordAt(int nDmm) {
-    return nDmm >= 0 && nDmm < MAX_DMMS ? &DmmRecords[nDmm] : nullptr;
+    return slots.record(nDmm);
 }
 
 int dmmGuard(int nDmm, int minType) {
@@ -63,7 +54,7 @@ void shutdownSlot(int nDmm) {
     restoreIdleRange(nDmm);
     tolcore::mcuDcSource(nDmm, false);
     trimDacOff(nDmm);
-    DmmRecords[nDmm].initialized = 0;
+    recordAt(nDmm)->initialized = 0;
     tolcore::releaseCard(nDmm);
 }
 

@@ -7,21 +7,15 @@
 #pragma once
 
 #include "core/caltable.h"
-
-#include <cstdint>
+#include "core/slots.h"
 
 namespace tvx {
 
 inline constexpr int MAX_DMMS = 18;
 
-struct DmmRecord {
-    std::int32_t initialized = 0; // 1 once a calibration record has been loaded
-    std::int32_t tcType = 'K';    // thermocouple type letter
-    double cjTemp = 20.0;         // cold-junction temperature, degrees C
-    char calDate[12] = "00/00/2000";
-};
-
-inline constexpr DmmRecord kDmmTemplate{};
+// A slot's record is marked initialised once a calibration record has been loaded.
+using tolcore::DmmRecord;
+using tolcore::kDmmTemplate;
 
 // The record of a slot, or nullptr for a number outside 0..17.
 DmmRecord* recordAt(int nDmm);

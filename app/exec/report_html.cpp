@@ -15,18 +15,9 @@ pre{margin:0;font-size:11px}.map{overflow-x:auto;border:1px solid #ccc;padding:4
 </style>
 )";
 
+// A row's style class: the outcome's name, in one word.
 const char* row_class(StepOutcome o) {
-    switch (o) {
-    case StepOutcome::Passed:
-        return "passed";
-    case StepOutcome::Failed:
-        return "failed";
-    case StepOutcome::Errored:
-        return "errored";
-    case StepOutcome::NotRun:
-        break;
-    }
-    return "notrun";
+    return o == StepOutcome::NotRun ? "notrun" : step_outcome_name(o);
 }
 
 void header_row(std::string& h, const char* name, const std::string& value) {

@@ -3,31 +3,19 @@
 // (4416 crosspoints and 96 isolation relays), scanned once by scan_all with a few faults.
 // Reported: the time to write each report file and its size; the time to build the picture;
 // and scan_all of the demo KORA with the picture window open against closed.
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include "dmm/all_dmm_functions.h"
-#include "dmm/dmm_menu.h"
+#include "bench_program.h"
 #include "exec/fault_map.h"
 #include "exec/fault_map_window.h"
-#include "exec/param_setup.h"
 #include "exec/report.h"
-#include "exec/resources_menu.h"
 #include "exec/run_record.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
-#include "qvclock/clock.h"
 #include "relay/relay_common.h"
-#include "switch/init_instruments.h"
-#include "switch/module_menu.h"
-#include "switchbench/bench.h"
 #include "ui/ui.h"
 
 namespace {
@@ -35,35 +23,21 @@ namespace {
 constexpr const char* kLargest = "PXI1::11::INSTR";
 constexpr const char* kDemo = "PXI1::12::INSTR";
 
-void start_program() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    qvclock::UseVirtualTime(true);
-    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-report-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    std::filesystem::current_path(templ);
-    std::ofstream("bench.json") << R"({"modules": [
+// The program on a bench of the two modules, started once.
+bool use_module(const char* resource) {
+    static const bool started = [] {
+        if (!start_bench_program("report", R"({"modules": [
         {"resource": "PXI1::11::INSTR", "model": "KM-398-1-x8", "serial": "1", "revision": "A", "daughter_cards": 12,
          "faults": [{"kind": "welded", "subunit": 1, "row": 3, "column": 5},
                     {"kind": "high", "ohms": 5.0, "subunit": 1, "row": 2, "column": 100},
                     {"kind": "open", "subunit": 1, "row": 5, "column": 300}]},
         {"resource": "PXI1::12::INSTR", "model": "KM-247-2-x8", "serial": "2", "revision": "A", "daughter_cards": 3}],
-        "dmms": [{"kind": "bench"}]})";
-    setenv("QVRLX_BENCH", (std::filesystem::current_path() / "bench.json").c_str(), 1);
-    InitCVIRTE(0, nullptr, UiBackend::Headless);
-    ui_headless::AddPopupRule("", "ok");
-    std::ofstream("qv-rlx.ruv") << "Initialize init_instruments\n";
-    ruv_startup(RuvLaunch{(std::filesystem::current_path() / "qv-rlx").string(), "", false, false});
-    select_dmm_by_name("custom:bench");
-    SetCtrlVal(UI_Handle, IVPUI_DISABLE_RESULTS, 1); // the results window is not what is measured
-}
-
-bool use_module(const char* resource) {
-    start_program();
-    if (!select_module_by_text(resource).empty() || init_instruments() != 1) return false;
-    DMMWAIT = 0;
-    return true;
+        "dmms": [{"kind": "bench"}]})"))
+            return false;
+        SetCtrlVal(UI_Handle, IVPUI_DISABLE_RESULTS, 1); // the results window is not what is measured
+        return true;
+    }();
+    return started && use_bench_module(resource);
 }
 
 // The largest module after one full run, recorded as the run control records it.

@@ -7,55 +7,24 @@
 //
 // The bench physics (relay operations through qvsw, readings of the bench DMM) is timed by
 // wrapping those calls here; everything else a scan spends is the program's own work.
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include "bench_program.h"
+#include "bench_time.h"
 #include "dmm/all_dmm_functions.h"
-#include "dmm/dmm_menu.h"
 #include "dmm/test_customDMMdll.h"
-#include "exec/param_setup.h"
-#include "exec/resources_menu.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "exec/step_registry.h"
-#include "qvclock/clock.h"
 #include "relay/relay_common.h"
-#include "switch/init_instruments.h"
-#include "switch/init_matrix.h"
-#include "switch/module_menu.h"
-#include "switchbench/bench.h"
 #include "ui/ui.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double g_physics = 0.0; // seconds inside the bench
 long g_readings = 0;
 
-struct Timed {
-    Clock::time_point t0 = Clock::now();
-    ~Timed() { g_physics += std::chrono::duration<double>(Clock::now() - t0).count(); }
-};
-
-template <typename Fn> Fn real(const char* name) {
-    static_assert(sizeof(Fn) == sizeof(void*));
-    void* p = dlsym(RTLD_NEXT, name);
-    if (!p) std::abort();
-    Fn fn;
-    std::memcpy(&fn, &p, sizeof fn);
-    return fn;
-}
-
 int timed_read(int dmm, double* value) {
-    Timed t;
+    BenchTime t;
     ++g_readings;
     return call_read_DMM_custom(dmm, value);
 }
@@ -65,28 +34,28 @@ int timed_read(int dmm, double* value) {
 // The relay operations of the scans, timed on their way to the switch driver.
 extern "C" {
 int qvsw_clearCard(int h) {
-    static auto fn = real<int (*)(int)>("qvsw_clearCard");
-    Timed t;
+    static auto fn = real_driver<int (*)(int)>("qvsw_clearCard");
+    BenchTime t;
     return fn(h);
 }
 int qvsw_clearSub(int h, int s) {
-    static auto fn = real<int (*)(int, int)>("qvsw_clearSub");
-    Timed t;
+    static auto fn = real_driver<int (*)(int, int)>("qvsw_clearSub");
+    BenchTime t;
     return fn(h, s);
 }
 int qvsw_setCrosspointState(int h, int s, int r, int c, int st) {
-    static auto fn = real<int (*)(int, int, int, int, int)>("qvsw_setCrosspointState");
-    Timed t;
+    static auto fn = real_driver<int (*)(int, int, int, int, int)>("qvsw_setCrosspointState");
+    BenchTime t;
     return fn(h, s, r, c, st);
 }
 int qvsw_setChannelState(int h, int s, int ch, int st) {
-    static auto fn = real<int (*)(int, int, int, int)>("qvsw_setChannelState");
-    Timed t;
+    static auto fn = real_driver<int (*)(int, int, int, int)>("qvsw_setChannelState");
+    BenchTime t;
     return fn(h, s, ch, st);
 }
 int qvsw_operateSwitch(int h, int s, int f, int seg, int n, int sub, int a, int* st) {
-    static auto fn = real<int (*)(int, int, int, int, int, int, int, int*)>("qvsw_operateSwitch");
-    Timed t;
+    static auto fn = real_driver<int (*)(int, int, int, int, int, int, int, int*)>("qvsw_operateSwitch");
+    BenchTime t;
     return fn(h, s, f, seg, n, sub, a, st);
 }
 }
@@ -98,33 +67,15 @@ constexpr const char* kMatrix = "PXI1::12::INSTR";
 constexpr const char* kUncommitted = "PXI1::13::INSTR";
 constexpr const char* kTributary = "PXI1::14::INSTR";
 
-// The program, headless on a bench of the two modules, started once.
-void start_program() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    qvclock::UseVirtualTime(true);
-    std::string templ = (std::filesystem::temp_directory_path() / "qvrlx-relay-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    std::filesystem::current_path(templ);
-    std::ofstream("bench.json") << R"({"modules": [
+// The program on a bench of the four modules, started once.
+bool use_module(const char* resource) {
+    static const bool started = start_bench_program("relay", R"({"modules": [
         {"resource": "PXI1::11::INSTR", "model": "KM-247-2-x8", "serial": "1", "revision": "A", "daughter_cards": 3},
         {"resource": "PXI1::12::INSTR", "model": "KM-557-1-x4", "serial": "2", "revision": "A"},
         {"resource": "PXI1::13::INSTR", "model": "KM-990A-3", "serial": "3", "revision": "A"},
         {"resource": "PXI1::14::INSTR", "model": "KM-379-1", "serial": "4", "revision": "A"}],
-        "dmms": [{"kind": "bench"}]})";
-    setenv("QVRLX_BENCH", (std::filesystem::current_path() / "bench.json").c_str(), 1);
-    InitCVIRTE(0, nullptr, UiBackend::Headless);
-    ui_headless::AddPopupRule("", "ok");
-    std::ofstream("qv-rlx.ruv") << "Initialize init_instruments\n";
-    ruv_startup(RuvLaunch{(std::filesystem::current_path() / "qv-rlx").string(), "", false, false});
-    select_dmm_by_name("custom:bench");
-}
-
-bool use_module(const char* resource) {
-    start_program();
-    if (!select_module_by_text(resource).empty() || init_instruments() != 1) return false;
-    DMMWAIT = 0;
+        "dmms": [{"kind": "bench"}]})");
+    if (!started || !use_bench_module(resource)) return false;
     set_dmm_reader(DMM_KIND_CUSTOM, timed_read);
     return true;
 }
@@ -140,13 +91,13 @@ void run_scan(benchmark::State& state, const char* resource, const char* stepNam
     for (auto _ : state) {
         state.PauseTiming();
         ResetTextBox(UI_Handle, IVPUI_RESULT_DISP, "");
-        const double p0 = g_physics;
+        const double p0 = bench_seconds();
         const long r0 = g_readings, v0 = relay_verdicts();
         state.ResumeTiming();
-        const auto t0 = Clock::now();
+        const auto t0 = BenchClock::now();
         if (fn() != 1) state.SkipWithError("the scan did not pass");
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-        physics += g_physics - p0;
+        total += seconds_since(t0);
+        physics += bench_seconds() - p0;
         readings += g_readings - r0;
         verdicts += relay_verdicts() - v0;
     }
@@ -160,33 +111,29 @@ void run_scan(benchmark::State& state, const char* resource, const char* stepNam
     state.counters["own_share_at_1ms_%"] = 100.0 * own / (own + readings * 1e-3);
 }
 
-void BM_ScanAllDemoKora(benchmark::State& state) {
-    run_scan(state, kKora, "scan_all");
-}
-void BM_ScanAllIsolationDemoKora(benchmark::State& state) {
-    run_scan(state, kKora, "scan_all_isolation");
-}
-void BM_ScanLargestMatrix(benchmark::State& state) {
-    run_scan(state, kMatrix, "scan_matrix_bank1");
-}
+// The scans measured: benchmark name, module, step.
+struct Scan {
+    const char* name;
+    const char* resource;
+    const char* step;
+};
+constexpr Scan kScans[] = {
+    {"BM_ScanAllDemoKora", kKora, "scan_all"},
+    {"BM_ScanAllIsolationDemoKora", kKora, "scan_all_isolation"},
+    {"BM_ScanLargestMatrix", kMatrix, "scan_matrix_bank1"},
+    // The largest uncommitted module (100 relays) and the 16-channel daisy chain.
+    {"BM_ScanUncommittedLargest", kUncommitted, "scan_uncommitted"},
+    {"BM_TributaryLong", kTributary, "TributaryDaisyChain"},
+    {"BM_TributaryQuick", kTributary, "TributaryDaisyChainQuickTest"},
+};
 
-// The largest uncommitted module (100 relays) and the 16-channel daisy chain.
-void BM_ScanUncommittedLargest(benchmark::State& state) {
-    run_scan(state, kUncommitted, "scan_uncommitted");
-}
-void BM_TributaryLong(benchmark::State& state) {
-    run_scan(state, kTributary, "TributaryDaisyChain");
-}
-void BM_TributaryQuick(benchmark::State& state) {
-    run_scan(state, kTributary, "TributaryDaisyChainQuickTest");
-}
-
-BENCHMARK(BM_ScanAllDemoKora)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScanAllIsolationDemoKora)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScanLargestMatrix)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScanUncommittedLargest)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TributaryLong)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TributaryQuick)->Unit(benchmark::kMillisecond)->Iterations(5);
+[[maybe_unused]] const bool registered = [] {
+    for (const Scan& scan : kScans)
+        benchmark::RegisterBenchmark(scan.name, run_scan, scan.resource, scan.step)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    return true;
+}();
 
 } // namespace
 

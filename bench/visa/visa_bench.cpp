@@ -40,16 +40,14 @@ bool bench_ready() {
     return ready;
 }
 
-void BM_ReadDmmOverTcp(benchmark::State& state) {
-    ViSession vi = VI_NULL;
-    if (!bench_ready() || hp34401a_init("TCPIP0::127.0.0.1::5025::SOCKET", 0, 1, &vi) != 0) {
-        state.SkipWithError("no bench instrument");
+// Readings through read_DMM from the DMM selected, as many as the benchmark asks for.
+void read_loop(benchmark::State& state) {
+    double v = 0;
+    // The set-up commands may still be on the line (9600 baud): the first reading waits for them.
+    if (read_DMM(nDmm, &v) != 0) {
+        state.SkipWithError("read failed");
         return;
     }
-    hp34401a_conf(vi, 6, 0, 200.0, 0);
-    selectedDMM = DMM_KIND_HP34401;
-    nDmm = static_cast<int>(vi);
-    double v = 0;
     for (auto _ : state) {
         if (read_DMM(nDmm, &v) != 0) {
             state.SkipWithError("read failed");
@@ -59,6 +57,18 @@ void BM_ReadDmmOverTcp(benchmark::State& state) {
     }
     state.counters["readings_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ReadDmmOverTcp(benchmark::State& state) {
+    ViSession vi = VI_NULL;
+    if (!bench_ready() || hp34401a_init("TCPIP0::127.0.0.1::5025::SOCKET", 0, 1, &vi) != 0) {
+        state.SkipWithError("no bench instrument");
+        return;
+    }
+    hp34401a_conf(vi, 6, 0, 200.0, 0);
+    selectedDMM = DMM_KIND_HP34401;
+    nDmm = static_cast<int>(vi);
+    read_loop(state);
     hp34401a_close(vi);
 }
 BENCHMARK(BM_ReadDmmOverTcp)->UseRealTime();
@@ -120,23 +130,8 @@ void BM_ReadDmmOverSerial9600(benchmark::State& state) {
     Ke2015_ConfigureOhms4w(vi, 200.0, 1.0, 5, 0, 1, 0);
     selectedDMM = DMM_KIND_KE2015;
     nDmm = vi;
-    double v = 0;
-    // The set-up commands above are still on the line: the first reading waits for them.
-    if (read_DMM(nDmm, &v) != 0) {
-        state.SkipWithError("read failed");
-        Ke2015_close(vi);
-        return;
-    }
-    for (auto _ : state) {
-        if (read_DMM(nDmm, &v) != 0) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(v);
-    }
+    read_loop(state);
     const double lineTime = (std::strlen(":READ?\n") + std::strlen("+9.9E37\n")) * 10.0 / 9600.0;
-    state.counters["readings_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["line_limit_per_s"] = 1.0 / lineTime;
     Ke2015_close(vi);
 }

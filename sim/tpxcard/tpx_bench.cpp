@@ -1,13 +1,12 @@
 // Reading the bench's TPXNN cards and supplying their calibration file.
 #include "tpx_bench.h"
 
+#include "bench_file.h"
 #include "core/paths.h"
 
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <qvclock/clock.h>
 #include <qvpci/virtual_bus.h>
 #include <sstream>
 
@@ -23,65 +22,39 @@ using nlohmann::json;
 
 constexpr const char* kCalFile = "C:\\vxcacal.dat";
 
-bool isOurFamily(const json& e) {
-    if (!e.is_object() || !e.contains("family") || !e.at("family").is_string()) return false;
-    const std::string f = e.at("family").get<std::string>();
+bool isOurFamily(const std::string& f) {
     return f == "B" || f == "b" || f == "tpx" || f == "TPX" || f == "TPXNN";
 }
 
-bool number(const json& j, const char* key, long long& out, std::string& error) {
-    if (!j.contains(key)) return true;
-    const json& v = j.at(key);
-    if (v.is_number_integer()) {
-        out = v.get<long long>();
-        return true;
-    }
-    if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        try {
-            std::size_t used = 0;
-            out = std::stoll(s, &used, 0);
-            if (used == s.size()) return true;
-        } catch (const std::exception&) {
-        }
-    }
-    error = std::string("\"") + key + "\" is not a number";
-    return false;
-}
-
-bool readFaults(const json& e, BenchCard& card, std::string& error) {
-    if (!e.contains("faults")) return true;
-    if (!e.at("faults").is_array()) return error = "\"faults\" is not a list", false;
-    for (const auto& f : e.at("faults")) {
-        const std::string n = f.is_string() ? f.get<std::string>() : "";
-        if (n == "silent_mcu")
-            card.faults.silentMcu = true;
-        else if (n == "wrong_ping")
-            card.mcuFaults.wrongPing = true;
-        else if (n == "refuse_quick")
-            card.mcuFaults.refuseQuick = true;
-        else if (n == "dead_scratch")
-            card.faults.deadScratch = true;
-        else if (n == "line_overrun")
-            card.faults.lineErrors |= 0x02;
-        else if (n == "line_parity")
-            card.faults.lineErrors |= 0x04;
-        else if (n == "line_framing")
-            card.faults.lineErrors |= 0x08;
-        else if (n == "line_fifo")
-            card.faults.lineErrors |= 0x80;
-        else
-            return error = "unknown fault \"" + n + "\"", false;
-    }
+bool readFault(const std::string& n, BenchCard& card) {
+    if (n == "silent_mcu")
+        card.faults.silentMcu = true;
+    else if (n == "wrong_ping")
+        card.mcuFaults.wrongPing = true;
+    else if (n == "refuse_quick")
+        card.mcuFaults.refuseQuick = true;
+    else if (n == "dead_scratch")
+        card.faults.deadScratch = true;
+    else if (n == "line_overrun")
+        card.faults.lineErrors |= 0x02;
+    else if (n == "line_parity")
+        card.faults.lineErrors |= 0x04;
+    else if (n == "line_framing")
+        card.faults.lineErrors |= 0x08;
+    else if (n == "line_fifo")
+        card.faults.lineErrors |= 0x80;
+    else
+        return false;
     return true;
 }
 
 bool readEntry(const json& e, BenchCard& card, std::string& error) {
     long long id = card.config.cardId, type = card.config.type, hw = card.config.hwWord, echo = -1,
               calType = 0;
-    if (!number(e, "card_id", id, error) || !number(e, "type", type, error) ||
-        !number(e, "hw_word", hw, error) || !number(e, "wrong_echo_at", echo, error) ||
-        !number(e, "cal_type", calType, error))
+    if (!tvxsim::benchNumber(e, "card_id", id, error) || !tvxsim::benchNumber(e, "type", type, error) ||
+        !tvxsim::benchNumber(e, "hw_word", hw, error) ||
+        !tvxsim::benchNumber(e, "wrong_echo_at", echo, error) ||
+        !tvxsim::benchNumber(e, "cal_type", calType, error))
         return false;
     if (id < 0 || id > 0xFFFF) return error = "\"card_id\" outside 0..65535", false;
     if (type != 810 && type != 820 && type != 830)
@@ -104,14 +77,8 @@ bool readEntry(const json& e, BenchCard& card, std::string& error) {
         if (!e.at("cal_file").is_boolean()) return error = "\"cal_file\" is not true or false", false;
         card.supplyCalFile = e.at("cal_file").get<bool>();
     }
-    return readFaults(e, card, error);
-}
-
-std::string today() {
-    const std::tm now = qvclock::LocalTime();
-    char date[48];
-    std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900);
-    return date;
+    return tvxsim::readBenchFaults(
+        e, [&card](const std::string& n) { return readFault(n, card); }, error);
 }
 
 bool fileHoldsCard(const std::string& path, int cardId) {
@@ -171,7 +138,7 @@ bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::s
         return error = "cannot create the folder of " + localPath, false;
     std::ofstream out(localPath, std::ios::app);
     out << tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
-                        card.calDate.empty() ? today() : card.calDate)
+                        card.calDate.empty() ? tvxsim::benchToday() : card.calDate)
         << "\n";
     if (!out) return error = "cannot write " + localPath, false;
     return true;
@@ -179,20 +146,16 @@ bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::s
 
 bool readBenchText(const std::string& text, std::vector<BenchCard>& cards, std::string& error) {
     cards.clear();
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return error = "not a JSON object", false;
-    if (!doc.contains("dmms")) return true;
-    if (!doc.at("dmms").is_array()) return error = "\"dmms\" is not a list", false;
-    int index = 0;
-    for (const auto& e : doc.at("dmms")) {
-        ++index;
-        if (!isOurFamily(e)) continue;
-        BenchCard c;
-        if (!readEntry(e, c, error))
-            return error = "dmms entry " + std::to_string(index) + ": " + error, false;
-        cards.push_back(std::move(c));
-    }
-    return true;
+    return tvxsim::readBenchDmms(
+        text, isOurFamily,
+        [&cards](const json& e, int listIndex, std::string& why) {
+            BenchCard c;
+            c.dmmIndex = listIndex;
+            if (!readEntry(e, c, why)) return false;
+            cards.push_back(std::move(c));
+            return true;
+        },
+        error);
 }
 
 bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std::string& error) {
@@ -204,9 +167,8 @@ bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std
         cards.push_back(std::move(c));
         return true;
     }
-    std::ifstream in(bench);
-    if (!in) return error = "cannot open bench file " + bench, false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!tvxsim::readBenchFile(bench, text, error)) return false;
     if (!readBenchText(text, cards, error)) return error = bench + ": " + error, false;
     return true;
 }
@@ -214,18 +176,6 @@ bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std
 int populateBench(const std::string& bench, std::string& error) {
     std::vector<BenchCard> cards;
     if (!readBenchCards(bench, cards, error)) return -1;
-    // The card's place in the bench file's DMM list is the DMM the bench wires it to.
-    std::vector<int> listIndex;
-    if (bench != "demo") {
-        std::ifstream in(bench);
-        json doc = json::parse(in, nullptr, false);
-        int i = 0;
-        if (doc.is_object() && doc.contains("dmms") && doc.at("dmms").is_array())
-            for (const auto& e : doc.at("dmms")) {
-                if (isOurFamily(e)) listIndex.push_back(i);
-                ++i;
-            }
-    }
     const std::string calPath = tolcore::mapCalPath(kCalFile);
     for (std::size_t n = 0; n < cards.size(); ++n) {
         if (!supplyCalRecord(calPath, cards[n], error)) return -1;
@@ -233,7 +183,7 @@ int populateBench(const std::string& bench, std::string& error) {
         auto card = makeTpxCard(cards[n].config, state);
         card->faults = cards[n].faults;
         state->faults = cards[n].mcuFaults;
-        state->inputSource = benchSource(n < listIndex.size() ? listIndex[n] : 0);
+        state->inputSource = benchSource(cards[n].dmmIndex);
         qvpci::AttachVirtualCard(card);
     }
     return static_cast<int>(cards.size());

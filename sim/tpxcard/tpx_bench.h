@@ -31,6 +31,7 @@ struct BenchCard {
     int calType = 0;     // type written into the supplied record (0: the card's)
     std::string calDate; // date of the supplied record ("" = today)
     bool supplyCalFile = true;
+    int dmmIndex = 0; // the entry's place in the bench file's DMM list: the DMM the bench wires it to
 };
 
 // The family's cards of a bench ("demo" or a file name). False with a reason on a bad file or entry.

@@ -1,9 +1,9 @@
 // Reading the bench's DMM cards.
 #include "bench.h"
 
+#include "bench_file.h"
+
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <qvclock/clock.h>
 #include <sstream>
 
 namespace tvxsim {
@@ -14,27 +14,6 @@ using nlohmann::json;
 
 bool isOurFamily(const std::string& f) {
     return f == "A" || f == "a" || f == "tvx" || f == "TVX" || f == "TVX8xx";
-}
-
-// A number given as a JSON number or as a decimal/"0x" text.
-bool number(const json& j, const char* key, long long& out, std::string& error) {
-    if (!j.contains(key)) return true;
-    const json& v = j.at(key);
-    if (v.is_number_integer()) {
-        out = v.get<long long>();
-        return true;
-    }
-    if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        try {
-            std::size_t used = 0;
-            out = std::stoll(s, &used, 0);
-            if (used == s.size()) return true;
-        } catch (const std::exception&) {
-        }
-    }
-    error = std::string("\"") + key + "\" is not a number";
-    return false;
 }
 
 bool readText(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -51,8 +30,8 @@ void storeText(const std::string& text, std::vector<std::uint8_t>& out) {
 
 bool readEntry(const json& e, const std::string& dir, BenchCard& card, std::string& error) {
     long long id = card.config.cardId, type = card.config.type, hw = card.config.hwWord, slow = 0;
-    if (!number(e, "card_id", id, error) || !number(e, "type", type, error) ||
-        !number(e, "hw_word", hw, error) || !number(e, "slow_answer_ms", slow, error))
+    if (!benchNumber(e, "card_id", id, error) || !benchNumber(e, "type", type, error) ||
+        !benchNumber(e, "hw_word", hw, error) || !benchNumber(e, "slow_answer_ms", slow, error))
         return false;
     if (id < 0 || id > 0xFFFF) return error = "\"card_id\" outside 0..65535", false;
     if (type != 840 && type != 850 && type != 860 && type != 870 && type != 880)
@@ -82,10 +61,9 @@ bool readEntry(const json& e, const std::string& dir, BenchCard& card, std::stri
             return error = "\"eeprom\" is larger than the EEPROM", false;
     }
     if (!parseInput(e, card.input, error)) return false;
-    if (e.contains("faults")) {
-        if (!e.at("faults").is_array()) return error = "\"faults\" is not a list", false;
-        for (const auto& f : e.at("faults")) {
-            const std::string n = f.is_string() ? f.get<std::string>() : "";
+    return readBenchFaults(
+        e,
+        [&card](const std::string& n) {
             if (n == "silent_mcu")
                 card.faults.silentMcu = true;
             else if (n == "wrong_ping")
@@ -99,20 +77,17 @@ bool readEntry(const json& e, const std::string& dir, BenchCard& card, std::stri
             else if (n == "dead_fast_channel")
                 card.faults.deadFastChannel = true;
             else
-                return error = "unknown fault \"" + n + "\"", false;
-        }
-    }
-    return true;
+                return false;
+            return true;
+        },
+        error);
 }
 
 } // namespace
 
 std::string calibratedRecord(int cardId, int type) {
-    std::tm now = qvclock::LocalTime();
-    char date[48];
-    std::snprintf(date, sizeof date, "%02d/%02d/%04d", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900);
     std::ostringstream r;
-    r << "card_id " << cardId << " type " << type << " calibration_date " << date << "\n"
+    r << "card_id " << cardId << " type " << type << " calibration_date " << benchToday() << "\n"
       << "#Virtual bench card: neutral calibration factors.\n"
       << "ad\n1.00000 42.0  1.0\n"
       << "vdc\n0.0 1.0\n0.0 1.0\n0.0 1.0\n0.0 1.0\n0.0 1.0\n"
@@ -145,9 +120,8 @@ bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std
         cards.push_back(std::move(c));
         return true;
     }
-    std::ifstream in(bench);
-    if (!in) return error = "cannot open bench file " + bench, false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!readBenchFile(bench, text, error)) return false;
     auto cut = bench.find_last_of('/');
     if (!readBenchText(text, cut == std::string::npos ? std::string() : bench.substr(0, cut + 1), cards,
                        error))
@@ -158,23 +132,15 @@ bool readBenchCards(const std::string& bench, std::vector<BenchCard>& cards, std
 bool readBenchText(const std::string& text, const std::string& dir, std::vector<BenchCard>& cards,
                    std::string& error) {
     cards.clear();
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return error = "not a JSON object", false;
-    if (!doc.contains("dmms")) return true;
-    if (!doc.at("dmms").is_array()) return error = "\"dmms\" is not a list", false;
-    int index = 0;
-    for (const auto& e : doc.at("dmms")) {
-        ++index;
-        if (!e.is_object()) return error = "dmms entry " + std::to_string(index) + " is not an object", false;
-        const std::string family =
-            e.contains("family") && e.at("family").is_string() ? e.at("family").get<std::string>() : "";
-        if (!isOurFamily(family)) continue;
-        BenchCard c;
-        if (!readEntry(e, dir, c, error))
-            return error = "dmms entry " + std::to_string(index) + ": " + error, false;
-        cards.push_back(std::move(c));
-    }
-    return true;
+    return readBenchDmms(
+        text, isOurFamily,
+        [&](const json& e, int, std::string& why) {
+            BenchCard c;
+            if (!readEntry(e, dir, c, why)) return false;
+            cards.push_back(std::move(c));
+            return true;
+        },
+        error);
 }
 
 int populateBench(const std::string& bench, std::string& error) {

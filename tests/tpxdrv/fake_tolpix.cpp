@@ -13,17 +13,8 @@ namespace {
 
 ProbeCall last{};
 
-template <class T> std::uint64_t bits(T v) {
-    if constexpr (std::is_pointer_v<T>)
-        return reinterpret_cast<std::uintptr_t>(v);
-    else if constexpr (std::is_floating_point_v<T>)
-        return std::bit_cast<std::uint64_t>(static_cast<double>(v));
-    else
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
-}
-
 template <class... A> int record(int ordinal, A... args) {
-    last = ProbeCall{ordinal, static_cast<int>(sizeof...(A)), {bits(args)...}};
+    last = ProbeCall{ordinal, static_cast<int>(sizeof...(A)), {probeBits(args)...}};
     return probeResult(ordinal);
 }
 

@@ -25,15 +25,6 @@ template <class T> T probeArg(int n, int i) {
         return static_cast<T>(1000 * n + i - 3);
 }
 
-template <class T> std::uint64_t bits(T v) {
-    if constexpr (std::is_pointer_v<T>)
-        return reinterpret_cast<std::uintptr_t>(v);
-    else if constexpr (std::is_floating_point_v<T>)
-        return std::bit_cast<std::uint64_t>(static_cast<double>(v));
-    else
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
-}
-
 template <class... A, std::size_t... I>
 void callAndCheck(int (*f)(A...), int ordinal, std::index_sequence<I...>) {
     const int result = f(probeArg<A>(ordinal, static_cast<int>(I))...);
@@ -41,7 +32,7 @@ void callAndCheck(int (*f)(A...), int ordinal, std::index_sequence<I...>) {
     const ProbeCall call = TpxProbeLastCall();
     EXPECT_EQ(call.ordinal, ordinal);
     ASSERT_EQ(call.argc, static_cast<int>(sizeof...(A)));
-    const std::uint64_t expected[] = {bits(probeArg<A>(ordinal, static_cast<int>(I)))...};
+    const std::uint64_t expected[] = {probeBits(probeArg<A>(ordinal, static_cast<int>(I)))...};
     for (std::size_t i = 0; i < sizeof...(A); ++i)
         EXPECT_EQ(call.args[i], expected[i]) << "argument " << i;
 }

@@ -7,26 +7,7 @@ namespace tolcore {
 
 namespace {
 
-enum Section {
-    Ad,
-    Vdc,
-    Vac,
-    Idc,
-    Iac,
-    Ohm2w,
-    Ohm4w,
-    Counter,
-    Temp,
-    Caps,
-    Dac,
-    PkToPk,
-    VdcSource,
-    VacSource,
-    DciSource,
-    Inductors,
-    Special,
-    SectionCount
-};
+constexpr std::size_t SectionCount = CalSpecial + 1;
 
 // Order and type gates of the record: counter from the TVX860 on, the next group above the
 // TVX860, the sources and inductors on the TVX880 only. No comment may precede "counter".
@@ -78,37 +59,43 @@ std::uint32_t vacCompensationBits(int code) {
     return (static_cast<std::uint32_t>(~code) & 31u) << 12;
 }
 
+void fillMeasureSections(const CalRecord& record, std::size_t vacRanges, DmmCalTable& t) {
+    const auto& v = record.values;
+    if (v.size() <= CalInductors) return;
+    pairs(v[CalVdc], 0, t.vdc);
+    if (v[CalVac].size() == 1 + 3 * vacRanges) {
+        t.vacZero = v[CalVac][0];
+        for (std::size_t i = 0; i < vacRanges && i < t.vac.size(); ++i) {
+            t.vac[i] = {v[CalVac][1 + 3 * i], v[CalVac][2 + 3 * i]};
+            t.vacConfig[i] = vacCompensationBits(static_cast<int>(std::trunc(v[CalVac][3 + 3 * i])));
+        }
+    }
+    pairs(v[CalIdc], 0, t.idc);
+    pairs(v[CalIac], 0, t.iac);
+    pairs(v[CalOhm2w], 0, t.ohm2w);
+    pairs(v[CalOhm4w], 0, t.ohm4w);
+    if (!v[CalCounter].empty()) t.counter = v[CalCounter][0];
+    if (!v[CalTemp].empty()) t.temp = v[CalTemp][0] * 4.0;
+    singles(v[CalCaps], t.caps);
+    pairs(v[CalDac], 0, t.dac);
+    pairs(v[CalPkToPk], 0, t.pktopk);
+    if (v[CalVdcSource].size() == 2) t.vdcSource = {v[CalVdcSource][0], v[CalVdcSource][1]};
+    pairs(v[CalVacSource], 0, t.vacSource);
+    singles(v[CalDciSource], t.dciSource);
+    singles(v[CalInductors], t.inductors);
+}
+
 void fillCalTable(const CalRecord& record, int dmmType, bool firstLoad, DmmCalTable& t) {
     const auto& v = record.values;
     if (v.size() != SectionCount) return;
-    singles(v[Ad], t.ad);
-    pairs(v[Vdc], 0, t.vdc);
-    if (v[Vac].size() == 16) {
-        t.vacZero = v[Vac][0];
-        for (std::size_t i = 0; i < 5; ++i) {
-            t.vac[i] = {v[Vac][1 + 3 * i], v[Vac][2 + 3 * i]};
-            t.vacConfig[i] = vacCompensationBits(static_cast<int>(std::trunc(v[Vac][3 + 3 * i])));
-        }
-    }
-    pairs(v[Idc], 0, t.idc);
-    pairs(v[Iac], 0, t.iac);
-    pairs(v[Ohm2w], 0, t.ohm2w);
-    pairs(v[Ohm4w], 0, t.ohm4w);
-    if (!v[Counter].empty()) t.counter = v[Counter][0];
-    if (!v[Temp].empty()) t.temp = v[Temp][0] * 4.0;
-    singles(v[Caps], t.caps);
-    pairs(v[Dac], 0, t.dac);
-    pairs(v[PkToPk], 0, t.pktopk);
-    if (v[VdcSource].size() == 2) t.vdcSource = {v[VdcSource][0], v[VdcSource][1]};
-    pairs(v[VacSource], 0, t.vacSource);
-    singles(v[DciSource], t.dciSource);
-    singles(v[Inductors], t.inductors);
-    t.hasSpecial = v[Special].size() == 20;
-    if (t.hasSpecial) pairs(v[Special], 0, t.special);
+    singles(v[CalAd], t.ad);
+    fillMeasureSections(record, 5, t);
+    t.hasSpecial = v[CalSpecial].size() == 20;
+    if (t.hasSpecial) pairs(v[CalSpecial], 0, t.special);
 
-    if (dmmType == 880 && firstLoad && v[Inductors].size() == 7) {
+    if (dmmType == 880 && firstLoad && v[CalInductors].size() == 7) {
         t.inductCorrection = kLoadInductCorrection;
-        t.inductReference = v[Inductors][6] + 100.0;
+        t.inductReference = v[CalInductors][6] + 100.0;
     }
     t.fastGain = 1.0654;
     t.workPair = {0.0, 0.0};

@@ -4,6 +4,7 @@
 
 #include "calfile.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tolcore {
@@ -43,11 +44,38 @@ struct DmmCalTable {
     std::array<double, 2> workPair{};         // cleared by every load
 };
 
+// The sections of a calibration record in file order. Both families' records share them; only the
+// TVX8xx record ends with "special".
+enum RecordSection : std::size_t {
+    CalAd,
+    CalVdc,
+    CalVac,
+    CalIdc,
+    CalIac,
+    CalOhm2w,
+    CalOhm4w,
+    CalCounter,
+    CalTemp,
+    CalCaps,
+    CalDac,
+    CalPkToPk,
+    CalVdcSource,
+    CalVacSource,
+    CalDciSource,
+    CalInductors,
+    CalSpecial,
+};
+
 // The record layout of the TVX8xx cards.
 const CalFormat& tvxCalFormat();
 
 // AC compensation code of a "vac" line as stored in the configuration word.
 std::uint32_t vacCompensationBits(int code);
+
+// Copies the sections from "vdc" to "inductors" that both families read alike into the table; "vac"
+// holds the AC zero and then offset, gain and compensation code of each of vacRanges ranges.
+// What "ad" holds and what the record's inductors install differ by family.
+void fillMeasureSections(const CalRecord& record, std::size_t vacRanges, DmmCalTable& table);
 
 // Copies a parsed record into the table. `firstLoad`: the slot is not yet initialised, so a
 // TVX880 also takes its inductance correction factors and reference constant from the record.

@@ -66,4 +66,19 @@ ViStatus fd_read_some(int fd, void* data, std::size_t count, unsigned timeoutMs,
     }
 }
 
+FdTransport::~FdTransport() {
+    ::close(fd_);
+}
+
+ViStatus FdTransport::write(const unsigned char* data, std::size_t count, bool, unsigned timeoutMs,
+                            std::size_t* written) {
+    return fd_write(fd_, data, count, timeoutMs, written, socket_);
+}
+
+ViStatus FdTransport::read_some(unsigned char* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
+                                bool* end) {
+    *end = false;
+    return fd_read_some(fd_, data, count, timeoutMs, got, socket_);
+}
+
 } // namespace qvvisa

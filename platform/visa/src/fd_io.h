@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include "transport.h"
 #include "visa/visa.h"
 
 namespace qvvisa {
@@ -18,5 +19,25 @@ ViStatus fd_write(int fd, const void* data, std::size_t count, unsigned timeoutM
 // Reads what is there (at least one byte) within the time-out. End of file is a lost connection.
 ViStatus fd_read_some(int fd, void* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
                       bool socket);
+
+// A transport on one non-blocking descriptor, a socket or a serial line, which it closes at the end.
+class FdTransport : public Transport {
+public:
+    FdTransport(int fd, bool socket) : fd_(fd), socket_(socket) {}
+    ~FdTransport() override;
+    FdTransport(const FdTransport&) = delete;
+    FdTransport& operator=(const FdTransport&) = delete;
+    ViStatus write(const unsigned char* data, std::size_t count, bool end, unsigned timeoutMs,
+                   std::size_t* written) override;
+    ViStatus read_some(unsigned char* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
+                       bool* end) override;
+
+protected:
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    bool socket_;
+};
 
 } // namespace qvvisa

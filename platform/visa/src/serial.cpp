@@ -48,25 +48,13 @@ speed_t speed_of(unsigned baud) {
     }
 }
 
-class SerialLine : public Transport {
+class SerialLine : public FdTransport {
 public:
-    explicit SerialLine(int fd) : fd_(fd) {}
-    ~SerialLine() override {
-        ::flock(fd_, LOCK_UN);
-        ::close(fd_);
-    }
-    ViStatus write(const unsigned char* data, std::size_t count, bool, unsigned timeoutMs,
-                   std::size_t* written) override {
-        return fd_write(fd_, data, count, timeoutMs, written, false);
-    }
-    ViStatus read_some(unsigned char* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
-                       bool* end) override {
-        *end = false;
-        return fd_read_some(fd_, data, count, timeoutMs, got, false);
-    }
+    explicit SerialLine(int fd) : FdTransport(fd, false) {}
+    ~SerialLine() override { ::flock(fd(), LOCK_UN); }
     ViStatus apply(const LineSettings& line) override {
         termios t{};
-        if (::tcgetattr(fd_, &t) != 0) return VI_ERROR_IO;
+        if (::tcgetattr(fd(), &t) != 0) return VI_ERROR_IO;
         ::cfmakeraw(&t);
         speed_t speed = speed_of(line.baud);
         if (speed == 0) return VI_ERROR_NSUP_ATTR_STATE;
@@ -98,7 +86,7 @@ public:
         if (line.flow & VI_ASRL_FLOW_RTS_CTS) t.c_cflag |= CRTSCTS;
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
-        return ::tcsetattr(fd_, TCSANOW, &t) == 0 ? VI_SUCCESS : VI_ERROR_IO;
+        return ::tcsetattr(fd(), TCSANOW, &t) == 0 ? VI_SUCCESS : VI_ERROR_IO;
     }
 
 private:

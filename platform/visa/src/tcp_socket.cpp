@@ -17,24 +17,6 @@ namespace qvvisa {
 
 namespace {
 
-class TcpSocket : public Transport {
-public:
-    explicit TcpSocket(int fd) : fd_(fd) {}
-    ~TcpSocket() override { ::close(fd_); }
-    ViStatus write(const unsigned char* data, std::size_t count, bool, unsigned timeoutMs,
-                   std::size_t* written) override {
-        return fd_write(fd_, data, count, timeoutMs, written, true);
-    }
-    ViStatus read_some(unsigned char* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
-                       bool* end) override {
-        *end = false;
-        return fd_read_some(fd_, data, count, timeoutMs, got, true);
-    }
-
-private:
-    int fd_;
-};
-
 // Connects without blocking past the time-out.
 int connect_within(const addrinfo* ai, unsigned timeoutMs, int* error) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
@@ -87,7 +69,7 @@ OpenResult open_tcp_socket(const Resource& r, unsigned timeoutMs, ViStatus* stat
     // Commands and replies are short lines: send each at once.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return std::make_unique<TcpSocket>(fd);
+    return std::make_unique<FdTransport>(fd, true);
 }
 
 } // namespace qvvisa

@@ -1,0 +1,17 @@
+// The program started for a benchmark: headless, in virtual time, in a scratch directory of its own,
+// on a virtual bench, with the bench DMM selected.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Starts the program once per benchmark process: writes benchJson as the bench file in a new scratch
+// directory named after name, answers the popups whose title holds the first of a pair of answers
+// with its second (and every other popup with "ok"), starts the run-time on a test list that
+// initialises the instruments, and selects the bench DMM. False when any of that fails.
+bool start_bench_program(const std::string& name, const std::string& benchJson,
+                         const std::vector<std::pair<std::string, std::string>>& answers = {});
+
+// Selects the bench's module at resource and initialises the instruments, with no DMM wait.
+bool use_bench_module(const std::string& resource);
