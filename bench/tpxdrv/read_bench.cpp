@@ -70,13 +70,25 @@ void BM_TwDMMInit(benchmark::State& state) {
     state.counters["bus_ms_per_init"] = bus / n * 1e3;
 }
 
+// Starts the card on the 4-wire 300 ohm range at the rate; false (the benchmark skipped) when it does
+// not start.
+bool startReading(benchmark::State& state, int rate) {
+    if (_twDMMInit(0, kCalFile) == 0 && _twDMMSetRate(0, rate) == 0 && _twDMMSetFuncRange(0, 17) == 0)
+        return true;
+    state.SkipWithError("the card did not start");
+    return false;
+}
+
+// Port operations per reading and readings per second of bus time, for n readings since start.
+void countReadings(benchmark::State& state, double n, long ports, double start) {
+    state.counters["ports_per_reading"] = static_cast<double>(ports) / n;
+    state.counters["readings_per_s_bus"] = n / (qvclock::Seconds() - start);
+}
+
 void BM_TwDMMRead(benchmark::State& state) {
     BenchDmm dmm;
     const int rate = static_cast<int>(state.range(0));
-    if (_twDMMInit(0, kCalFile) != 0 || _twDMMSetRate(0, rate) != 0 || _twDMMSetFuncRange(0, 17) != 0) {
-        state.SkipWithError("the card did not start");
-        return;
-    }
+    if (!startReading(state, rate)) return;
     double v = 0;
     const long ports = dmm.counter->ports;
     const double start = qvclock::Seconds();
@@ -84,9 +96,7 @@ void BM_TwDMMRead(benchmark::State& state) {
         if (_twDMMRead(0, &v) != 0) state.SkipWithError("reading failed");
         benchmark::DoNotOptimize(v);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ports_per_reading"] = static_cast<double>(dmm.counter->ports - ports) / n;
-    state.counters["readings_per_s_bus"] = n / (qvclock::Seconds() - start);
+    countReadings(state, static_cast<double>(state.iterations()), dmm.counter->ports - ports, start);
 }
 
 // One acquisition of 80 readings at 100 per second: armed by software, waited for with DMMReady,
@@ -94,10 +104,7 @@ void BM_TwDMMRead(benchmark::State& state) {
 void BM_TwBufferedAcquisition(benchmark::State& state) {
     BenchDmm dmm;
     constexpr int kCount = 80;
-    if (_twDMMInit(0, kCalFile) != 0 || _twDMMSetRate(0, 100) != 0 || _twDMMSetFuncRange(0, 17) != 0) {
-        state.SkipWithError("the card did not start");
-        return;
-    }
+    if (!startReading(state, 100)) return;
     double v = 0;
     const long ports = dmm.counter->ports;
     const double start = qvclock::Seconds();
@@ -109,9 +116,7 @@ void BM_TwBufferedAcquisition(benchmark::State& state) {
             if (_twDMMReadBuffer(0, &v) != 0) state.SkipWithError("buffer reading failed");
         benchmark::DoNotOptimize(v);
     }
-    const auto n = static_cast<double>(state.iterations()) * kCount;
-    state.counters["ports_per_reading"] = static_cast<double>(dmm.counter->ports - ports) / n;
-    state.counters["readings_per_s_bus"] = n / (qvclock::Seconds() - start);
+    countReadings(state, static_cast<double>(state.iterations()) * kCount, dmm.counter->ports - ports, start);
 }
 
 } // namespace
