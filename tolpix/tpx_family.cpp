@@ -59,6 +59,11 @@ tolcore::Family makeFamily() {
     f.codes.framing = kErrFrame;
     f.codes.parity = kErrComm;
     f.codes.fifo = kErrFifo;
+    // A reader answer with a wrong checksum was garbled on its way; an unknown condition byte is an
+    // answer the controller should not give; an interrupted conversion did not complete.
+    f.codes.adChecksum = kErrCommunication;
+    f.codes.adCondition = kErrController;
+    f.codes.adInterrupted = kErrOperation;
     return f;
 }
 

@@ -48,6 +48,9 @@ std::vector<std::uint8_t> conversion(TpxMcuState& state) {
     if (state.faults.adcErrors > 0) {
         --state.faults.adcErrors;
         a.back() ^= 0x01;
+    } else if (!state.faults.conditions.empty()) {
+        a.back() = state.faults.conditions.front();
+        state.faults.conditions.erase(state.faults.conditions.begin());
     }
     return a;
 }

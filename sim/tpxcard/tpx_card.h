@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tpxsim {
 
@@ -28,6 +29,8 @@ struct TpxMcuFaults {
     bool wrongPing = false;   // the last ping byte 0x00 instead of 0x01
     bool refuseQuick = false; // command 0x03 answered 0x01 0x00
     int adcErrors = 0;        // the next n conversions come with a wrong checksum
+    // Condition bytes (bit 7 set) that replace the check byte of the next conversions, one each.
+    std::vector<std::uint8_t> conditions;
 };
 
 // The subsystem id of a type (0x2136, 0x2137, 0x2139), 0 for another.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <qvclock/clock.h>
 #include <string>
@@ -232,9 +233,34 @@ TEST_F(TpxSession, GarbageFromTheCardIsAFailedReadingNotAValue) {
     ASSERT_EQ(_twDMMInit(0, kCalFile), 0);
     ASSERT_EQ(_twDMMSetFuncRange(0, 17), 0);
     double v = -5.0;
+    // The reader's own conditions in this family's codes and texts.
+    struct Case {
+        const char* name;
+        std::function<void()> inject;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"checksum", [&] { d.mcu->faults.adcErrors = 1; }, -30, "Communication"},
+        {"unknown condition", [&] { d.mcu->faults.conditions = {0xA0}; }, -35, "DMM Controller com. fail"},
+        {"interrupted", [&] { d.mcu->faults.conditions = {0x90}; }, -4, "operation error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.inject();
+        EXPECT_EQ(_twDMMRead(0, &v), c.status);
+        EXPECT_EQ(v, -5.0);
+        char text[64] = {};
+        EXPECT_GT(_twDMMErrString(c.status, text, sizeof text), 0);
+        EXPECT_STREQ(text, c.text);
+    }
+    // The same through the reading buffer.
+    ASSERT_EQ(_twDMMTrigger(0, 1), 0);
     d.mcu->faults.adcErrors = 1;
-    EXPECT_EQ(_twDMMRead(0, &v), -7);
+    qvclock::Delay(0.5);
+    EXPECT_EQ(_twDMMReadBuffer(0, &v), -30);
     EXPECT_EQ(v, -5.0);
+    ASSERT_EQ(_twDMMDisArmTrigger(0), 0);
     d.card->faults.lineErrors = 0x04;
     EXPECT_EQ(_twDMMRead(0, &v), -39);
     d.card->faults.lineErrors = 0;

@@ -3,6 +3,8 @@
 // once, when it is loaded (installFamily).
 #pragma once
 
+#include "convert.h"
+
 #include <cstdint>
 #include <span>
 
@@ -36,6 +38,11 @@ struct Codes {
     int framing;
     int parity;
     int fifo;
+    // The reader's own conditions (bad checksum, unknown condition byte, interrupted conversion) as
+    // the family reports them; the defaults are the reader's numbers.
+    int adChecksum = kAdError;
+    int adCondition = kAdHardware;
+    int adInterrupted = kAdInterrupted;
 };
 
 struct LinkTimes {

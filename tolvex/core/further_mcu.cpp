@@ -3,6 +3,7 @@
 #include "family.h"
 #include "link.h"
 #include "mcu.h"
+#include "reading.h"
 
 namespace tolcore {
 
@@ -20,7 +21,7 @@ int mcuWord32(int nDmm, std::uint8_t command, std::uint32_t& word, std::span<con
     if (rc < 0) return rc;
     if (((a[0] + a[1] + a[2] + a[3]) & 0x7F) != a[4]) {
         flushReceive(nDmm);
-        return kAdError;
+        return family().codes.adChecksum;
     }
     word = std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 | a[3];
     return 0;
@@ -34,7 +35,7 @@ RawCounts mcuSlowFormat(int nDmm, std::uint8_t command, std::span<const std::uin
     if (rc < 0) return {0, rc};
     const RawCounts r = decodeSlow(a);
     if (r.status == kAdError || r.status == kAdHardware) flushReceive(nDmm);
-    return r;
+    return {r.counts, readerStatus(r.status)};
 }
 
 int mcuTriggerState(int nDmm, int& state, int& stored) {

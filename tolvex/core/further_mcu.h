@@ -49,10 +49,11 @@ inline constexpr std::uint8_t kImpedance = 'N';       // raw 'C','A','L', range 
 int mcuSimple(int nDmm, std::uint8_t command, std::span<const std::uint8_t> raw = {},
               std::span<const std::uint8_t> hex = {});
 // A command answered by four data bytes (most significant first) and their checksum (sum & 0x7F):
-// 0 with the word, kAdError on a bad checksum (the receiver is flushed), or a link error.
+// 0 with the word, codes.adChecksum on a bad checksum (the receiver is flushed), or a link error.
 int mcuWord32(int nDmm, std::uint8_t command, std::uint32_t& word, std::span<const std::uint8_t> raw = {},
               std::span<const std::uint8_t> hex = {});
-// A command answered like the slow reader ('g'): the decoded counts before the zero value.
+// A command answered like the slow reader ('g'): the decoded counts before the zero value, with
+// the reader's conditions in the family's numbers (readerStatus).
 RawCounts mcuSlowFormat(int nDmm, std::uint8_t command, std::span<const std::uint8_t> raw = {},
                         std::span<const std::uint8_t> hex = {});
 // The trigger system's state and the readings stored.

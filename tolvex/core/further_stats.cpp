@@ -1,6 +1,7 @@
 #include "further_stats.h"
 
 #include "config.h"
+#include "family.h"
 #include "further_mcu.h"
 #include "further_state.h"
 #include "reading.h"
@@ -101,7 +102,7 @@ int statSense(int nDmm, char which, double* volts) {
     if (!volts) return codes().paramError;
     const auto w = static_cast<std::uint8_t>(which);
     const RawCounts raw = mcuSlowFormat(nDmm, cmd::kSense, {&w, 1});
-    if (raw.status < 0 || raw.status == kAdInterrupted) return raw.status;
+    if (raw.status < 0 || raw.status == family().codes.adInterrupted) return raw.status;
     if (raw.status != 0) {
         *volts = raw.status == 116 ? 1e12 : -1e12;
         return raw.status == 116 ? codes().overRangePos : codes().overRangeNeg;

@@ -33,7 +33,7 @@ std::int32_t zeroOf(int nDmm) {
 }
 
 Counts zeroCorrected(RawCounts raw, std::int32_t zero) {
-    if (isFailure(raw.status)) return {0, raw.status};
+    if (isFailure(raw.status)) return {0, readerStatus(raw.status)};
     if (raw.status != 0 || isMarker(raw.counts)) return {raw.counts, raw.status};
     return {static_cast<std::int32_t>(
                 std::clamp<std::int64_t>(std::int64_t{raw.counts} - zero, INT32_MIN + 1, INT32_MAX - 1)),
@@ -42,7 +42,7 @@ Counts zeroCorrected(RawCounts raw, std::int32_t zero) {
 
 // A calibration conversion that came back over range or interrupted is an A/D fault.
 int asFailure(int status) {
-    return status < 0 ? status : kAdError;
+    return readerStatus(status < 0 ? status : kAdError);
 }
 
 // Sends a reader command and receives its answer; a garbled answer is drained so that its rest
@@ -224,6 +224,20 @@ int meanValue(int nDmm, int n, double& mean) {
 
 } // namespace
 
+int readerStatus(int status) {
+    const Codes& codes = family().codes;
+    switch (status) {
+    case kAdError:
+        return codes.adChecksum;
+    case kAdHardware:
+        return codes.adCondition;
+    case kAdInterrupted:
+        return codes.adInterrupted;
+    default:
+        return status;
+    }
+}
+
 Counts zeroCorrect(int nDmm, RawCounts raw) {
     return zeroCorrected(raw, zeroOf(nDmm));
 }
@@ -265,7 +279,7 @@ Counts readAveraged(int nDmm, int samples) {
     std::int64_t sum = 0;
     for (int i = 0; i < samples; ++i) {
         const RawCounts r = slowRaw(nDmm);
-        if (r.status != 0) return {r.counts, r.status};
+        if (r.status != 0) return {r.counts, readerStatus(r.status)};
         sum += r.counts;
     }
     return zeroCorrected({static_cast<std::int32_t>(sum / samples), 0}, zeroOf(nDmm));

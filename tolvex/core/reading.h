@@ -20,6 +20,10 @@ struct Counts {
     int status;          // 0, 116, 117, or a failure (negative, 115)
 };
 
+// A reader status (0, 116, 117, -7, -24, 115 or a link failure) with the reader's own conditions
+// given the family's numbers; the rest passes unchanged.
+int readerStatus(int status);
+
 // One conversion by the path the aperture code and the averaging select.
 Counts readCounts(int nDmm);
 // The three paths and the averaged read (zero-corrected).
