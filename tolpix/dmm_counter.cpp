@@ -65,3 +65,8 @@ extern "C" TOLPIX_API int DMMStopTotalizer(int nDmm) {
     if (int g = furtherGuard(nDmm, Needs::CounterCard)) return g;
     return tolcore::totalizerStop(nDmm);
 }
+
+extern "C" TOLPIX_API int SetTotalizerDivider(int nDmm, int divider) {
+    if (int g = furtherGuard(nDmm, Needs::CounterCard)) return g;
+    return tolcore::totalizerDivider(nDmm, divider);
+}

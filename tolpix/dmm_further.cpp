@@ -1,6 +1,6 @@
-// The further functions this driver version does not offer (the source frequency and the parallel
-// resistance of AC capacitance, whose card commands this family uses for its range and rate; the
-// trim DAC, the calibration service, relay cleaning): they answer -44 "Func. not supported by
+// The further functions this driver version does not offer (the comparator threshold, the trim
+// DAC, the calibration service, external shunt and resistance, offset-compensated ohms, relay
+// cleaning): they answer -44 "Func. not supported by
 // Microcode" once the session guard has passed.
 #include "tolpix/tolpix.h"
 #include "tpx_codes.h"
@@ -27,16 +27,12 @@ using namespace tpx;
         return notSupported(nDmm);                                                                           \
     }
 
-TPX_NOT_SUPPORTED(DMMGetSourceFreq, (int nDmm, double*), nDmm)
 TPX_NOT_SUPPORTED(DMMSetCompThreshold, (int nDmm, double), nDmm)
 TPX_NOT_SUPPORTED(DMMSetTrimDAC, (int nDmm, int), nDmm)
 TPX_NOT_SUPPORTED(DMMDisableTrimDAC, (int nDmm), nDmm)
 TPX_NOT_SUPPORTED(DMMCalibrate, (int nDmm), nDmm)
 TPX_NOT_SUPPORTED(DMMOpenTerminalCal, (int nDmm), nDmm)
-TPX_NOT_SUPPORTED(DMMBurstBuffRead, (int nDmm, int, int), nDmm)
 TPX_NOT_SUPPORTED(DMMSetExternalShunt, (int nDmm, double), nDmm)
 TPX_NOT_SUPPORTED(DMMSetResistance, (int nDmm, double), nDmm)
-TPX_NOT_SUPPORTED(DMMGetACCapsR, (int nDmm, double*), nDmm)
 TPX_NOT_SUPPORTED(DMMSetOffsetOhms, (int nDmm, int), nDmm)
-TPX_NOT_SUPPORTED(SetTotalizerDivider, (int nDmm, int), nDmm)
 TPX_NOT_SUPPORTED(DMMCleanRelay, (int nDmm, int, int), nDmm)

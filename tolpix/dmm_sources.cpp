@@ -1,5 +1,6 @@
 // The sources (DC and AC voltage, DC current) and the set-up of the capacitance and inductance
 // measurements, on the shared code of core/further_sources.
+#include "core/further_mcu.h"
 #include "core/further_sources.h"
 #include "tolpix/tolpix.h"
 #include "tpx_codes.h"
@@ -30,6 +31,11 @@ extern "C" TOLPIX_API int DMMSetDCISource(int nDmm, double amperes) {
     return tolcore::sourceDcCurrent(nDmm, amperes);
 }
 
+extern "C" TOLPIX_API int DMMGetSourceFreq(int nDmm, double* hertz) {
+    if (int g = furtherGuard(nDmm, Needs::Type830)) return g;
+    return tolcore::sourceFrequency(nDmm, tolcore::cmd::kSourceFreqTpx, hertz);
+}
+
 extern "C" TOLPIX_API int DMMSetSourceMode(int nDmm, int mode) {
     if (int g = furtherGuard(nDmm, Needs::Above810)) return g;
     return tolcore::sourceSetMode(nDmm, mode);
@@ -49,6 +55,12 @@ extern "C" TOLPIX_API int DMMSetACCapsLevel(int nDmm, double volts) {
 extern "C" TOLPIX_API int DMMOpenCalACCaps(int nDmm) {
     if (int g = furtherGuard(nDmm, Needs::AcCaps)) return g;
     return tolcore::capsOpenCal(nDmm, kErrOperation, kErrOperation);
+}
+
+// -40 "Over-Range" when the last reading found no parallel resistance (1e10 ohms or more).
+extern "C" TOLPIX_API int DMMGetACCapsR(int nDmm, double* ohms) {
+    if (int g = furtherGuard(nDmm, Needs::Type830)) return g;
+    return tolcore::capsParallelR(nDmm, tolcore::cmd::kCapsParallelRTpx, ohms);
 }
 
 extern "C" TOLPIX_API int DMMSetInductFreq(int nDmm, double hertz) {

@@ -88,6 +88,12 @@ extern "C" TOLPIX_API int DMMBurstRead(int nDmm, int bursts, int count) {
     return tolcore::triggerBurst(nDmm, bursts, count, tolcore::furtherState(nDmm).readInterval);
 }
 
+// Reading `index` of a burst acquisition, waiting for it while it is not taken yet.
+extern "C" TOLPIX_API int DMMBurstBuffRead(int nDmm, int index, double* value) {
+    if (int g = guard(nDmm)) return g;
+    return tolcore::burstReading(nDmm, index, value);
+}
+
 // The reading clock: free running (0) or taken from PXI trigger line 0 (1).
 extern "C" TOLPIX_API int DMMSetSynchronized(int nDmm, int on) {
     if (int g = guard(nDmm)) return g;

@@ -20,8 +20,7 @@ namespace {
 
 constexpr double kDcSourceMax = 10.0; // volts
 constexpr double kAcSourceMax[2] = {0.9, 8.0};
-constexpr double kOpenParallelR = 1e10; // ohms: no parallel resistance found
-constexpr int kPulseLevel = 128;        // level code when only the timing is given
+constexpr int kPulseLevel = 128; // level code when only the timing is given
 
 // The level last sent to the DC source: the level set, moved by the readback correction.
 std::array<double, TVX_MAX_DMMS> gSentLevel{};
@@ -78,11 +77,7 @@ int DMMSetDCISource(int nDmm, double amperes) {
 
 int DMMGetSourceFreq(int nDmm, double* hertz) {
     if (int g = furtherGuard(nDmm, 880)) return g;
-    if (!hertz) return kParamError;
-    std::uint32_t mhz = 0;
-    if (int rc = mcuWord32(nDmm, cmd::kSourceFreq, mhz)) return rc;
-    *hertz = mhz * 1e-3;
-    return kOk;
+    return sourceFrequency(nDmm, cmd::kSourceFreq, hertz);
 }
 
 int DMMSetSourceMode(int nDmm, int mode) {
@@ -126,13 +121,7 @@ int DMMOpenCalACCaps(int nDmm) {
 
 int DMMGetACCapsR(int nDmm, double* ohms) {
     if (int g = furtherGuard(nDmm, 880)) return g;
-    if (!ohms) return kParamError;
-    std::uint32_t tens = 0;
-    if (int rc = mcuWord32(nDmm, cmd::kCapsParallelR, tens)) return rc;
-    const double r = tens * 10.0;
-    *ohms = r;
-    furtherState(nDmm).capsParallelR = r;
-    return r >= kOpenParallelR ? kOverRangePos : kOk;
+    return capsParallelR(nDmm, cmd::kCapsParallelR, ohms);
 }
 
 int DMMSetInductFreq(int nDmm, double hertz) {

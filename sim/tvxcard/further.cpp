@@ -37,6 +37,7 @@ struct Extras {
     bool totalizing = false;
     unsigned long totalStartEvents = 0, totalFrozen = 0;
     double totalStartAt = 0.0;
+    unsigned long totalDivider = 1; // input events per count
     int acSourceMv = 0, acSourceHz = 0;
     Converter converter; // empty: this model's A/D
 };
@@ -104,8 +105,9 @@ void advance(TvxMcu& m, Extras& x) {
 unsigned long totalCount(TvxMcu& m, const Extras& x) {
     if (!x.totalizing) return x.totalFrozen;
     const double elapsed = m.now() - x.totalStartAt;
-    return x.pub.events_ - x.totalStartEvents +
-           static_cast<unsigned long>(std::floor(std::fmax(0.0, elapsed) * x.pub.signal.frequency));
+    return (x.pub.events_ - x.totalStartEvents +
+            static_cast<unsigned long>(std::floor(std::fmax(0.0, elapsed) * x.pub.signal.frequency))) /
+           x.totalDivider;
 }
 
 void install(TvxCard& card) {
@@ -144,6 +146,11 @@ void install(TvxCard& card) {
         x->totalFrozen = totalCount(m, *x);
         x->totalizing = false;
         m.reply({kDone});
+    });
+    mcu.registerCommand('d', 4, [x, hex16, status](TvxMcu& m, P p) {
+        const int divider = hex16(p, 0);
+        if (divider > 0) x->totalDivider = static_cast<unsigned long>(divider);
+        status(m, divider > 0);
     });
     mcu.registerCommand('j', 4, [hex16, status](TvxMcu& m, P p) { status(m, hex16(p, 0) >= 0); });
 
@@ -251,16 +258,21 @@ void install(TvxCard& card) {
         const int period = hex16(p, 2), width = hex16(p, 6);
         status(m, TvxMcu::hexByte(p, 0) >= 0 && period > width && width > 0);
     });
-    mcu.registerCommand(
-        'F', 0, [x](TvxMcu& m, P) { m.reply(word32(static_cast<std::uint32_t>(x->acSourceHz) * 1000u)); });
+    // The source frequency: 'F' on the TVX cards, 'S' on the TPX cards (whose 'F' sets the range).
+    for (std::uint8_t command : {'F', 'S'})
+        mcu.registerCommand(command, 0, [x](TvxMcu& m, P) {
+            m.reply(word32(static_cast<std::uint32_t>(x->acSourceHz) * 1000u));
+        });
 
     // Capacitance and inductance.
     mcu.registerCommand('C', 4, [status](TvxMcu& m, P p) { status(m, TvxMcu::hexByte(p, 2) > 0); });
     mcu.registerCommand('X', 2, [status](TvxMcu& m, P p) { status(m, TvxMcu::hexByte(p, 0) > 0); });
     mcu.registerCommand('e', 0,
                         [x](TvxMcu& m, P) { m.reply({x->pub.signal.capacitance > 0 ? kRefused : kDone}); });
-    mcu.registerCommand('R', 0,
-                        [x](TvxMcu& m, P) { m.reply(word32(clampWord(x->pub.signal.parallelR / 10.0))); });
+    // The parallel resistance: 'R' on the TVX cards, 'B' on the TPX cards (whose 'R' sets the rate).
+    for (std::uint8_t command : {'R', 'B'})
+        mcu.registerCommand(
+            command, 0, [x](TvxMcu& m, P) { m.reply(word32(clampWord(x->pub.signal.parallelR / 10.0))); });
     mcu.registerCommand('f', 4, [hex16, status](TvxMcu& m, P p) { status(m, hex16(p, 0) > 0); });
     // Capacitance ('C' charge method, 'A' AC method) and inductance ('L') as a fraction of the
     // range's nominal full scale.

@@ -34,6 +34,7 @@ std::vector<Call> groupCalls() {
         {"duty cycle", [] { return _twDMMReadDutyCycle(0, &d); }},
         {"counter range", [] { return _twDMMSetCounterRng(0, 4); }},
         {"totalizer", [] { return _twDMMReadTotalizer(0, &u); }},
+        {"totalizer divider", [] { return _twDMMSetOffsetOhms(0, 10); }}, // tolpix 96 SetTotalizerDivider
         {"AC figures", [] { return _twDMMReadPeakToPeak(0, &d); }},
         {"thermocouple", [] { return _twDMMSetTCType(0, 'K'); }},
         {"cold junction", [] { return _twDMMSetCJTemp(0, 20.0); }},
@@ -42,6 +43,8 @@ std::vector<Call> groupCalls() {
         {"DC voltage source", [] { return _twDMMSetDCVSource(0, 1.0); }},
         {"capacitance averaging", [] { return _twDMMSetCapsAveSamp(0, 4, 4); }},
         {"DC current source", [] { return _twDMMSetDCISource(0, 1e-3); }},
+        {"source frequency", [] { return _twDMMGetSourceFreq(0, &d); }},
+        {"parallel resistance", [] { return _twDMMGetACCapsR(0, &d); }},
         {"inductance", [] { return _twDMMSetInductFreq(0, 1000.0); }},
     };
 }
@@ -52,6 +55,7 @@ std::vector<Call> sessionCalls() {
     return {
         {"trigger", [] { return _twDMMTrigger(0, 1); }},
         {"buffer", [] { return _twDMMReadBuffer(0, &d); }},
+        {"burst reading", [] { return _twDMMBurstBuffRead(0, 0, &d); }},
         {"polled", [] { return _twDMMPolledReadCmd(0); }},
         {"measurement", [] { return _twDMMReadMeasurement(0, &d); }},
         {"deviation", [] { return _twDMMGetDeviation(0, &d); }},
@@ -131,6 +135,15 @@ TEST_F(TpxSession, CounterNeedsAnAcInputAndReadsTheSignal) {
     ASSERT_EQ(_twDMMReadTotalizer(0, &count), 0);
     EXPECT_NEAR(count, 50u, 2u);
     EXPECT_EQ(_twDMMStopTotalizer(0), 0);
+    // With a divider the count goes up once per ten events (tolwrap's ordinal 96 is tolpix's
+    // SetTotalizerDivider).
+    ASSERT_EQ(_twDMMSetOffsetOhms(0, 10), 0);
+    ASSERT_EQ(_twDMMStartTotalizer(0, 0), 0);
+    qvclock::Delay(0.5);
+    ASSERT_EQ(_twDMMReadTotalizer(0, &count), 0);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(_twDMMSetOffsetOhms(0, 0), -29);
+    EXPECT_EQ(_twDMMSetOffsetOhms(0, 65536), -29);
 }
 
 TEST_F(TpxSession, TriggeredBufferedAcquisitionEndToEnd) {
@@ -194,6 +207,27 @@ TEST_F(TpxSession, TriggeredBufferedAcquisitionEndToEnd) {
     EXPECT_EQ(_twDMMRead(0, &v), 0);
 }
 
+TEST_F(TpxSession, BurstReadingsByIndex) {
+    TpxDmm d = addCard(830);
+    d.mcu->input = 60.0;
+    ASSERT_EQ(_twDMMInit(0, kCalFile), 0);
+    ASSERT_EQ(_twDMMSetRate(0, 100), 0);
+    ASSERT_EQ(_twDMMSetFuncRange(0, 17), 0);
+    double v = 0;
+    EXPECT_EQ(_twDMMBurstBuffRead(0, 0, &v), -29) << "no burst taken";
+    ASSERT_EQ(_twDMMBurstRead(0, 2, 3), 0);
+    // Any reading, in any order; each waits until the card has taken it.
+    for (int index : {4, 0, 5}) {
+        v = 0;
+        ASSERT_EQ(_twDMMBurstBuffRead(0, index, &v), 0) << index;
+        EXPECT_NEAR(v, 60.0, 1e-3) << index;
+    }
+    EXPECT_EQ(_twDMMBurstBuffRead(0, 6, &v), -29);
+    EXPECT_EQ(_twDMMBurstBuffRead(0, -1, &v), -29);
+    EXPECT_EQ(_twDMMBurstBuffRead(0, 1, nullptr), -29);
+    EXPECT_EQ(_twDMMDisArmTrigger(0), 0);
+}
+
 TEST_F(TpxSession, ThermocoupleTemperatureOnTypeEightThirty) {
     TpxDmm d = addCard(830);
     ASSERT_EQ(_twDMMInit(0, kCalFile), 0);
@@ -248,6 +282,22 @@ TEST_F(TpxSession, SourcesAndInductanceOnTheTypesThatHaveThem) {
     EXPECT_EQ(_twDMMSetDCVSource(1, 5.0), 0);
     EXPECT_EQ(_twDMMSetDCISource(1, 1e-3), kWrongFunction);
     EXPECT_EQ(_twDMMSetFunction(1, 57), kFunctionCode);
+    // The AC source's frequency as the card reports it; only the TPX830 has the source.
+    double hertz = 0;
+    ASSERT_EQ(_twDMMGetSourceFreq(0, &hertz), 0);
+    EXPECT_DOUBLE_EQ(hertz, 1000.0);
+    EXPECT_EQ(_twDMMGetSourceFreq(0, nullptr), -29);
+    EXPECT_EQ(_twDMMGetSourceFreq(1, &hertz), kWrongFunction);
+
+    // The parallel resistance found by the AC-capacitance method; none found is "Over-Range".
+    double ohms = 0;
+    tvxsim::extrasOf(*d.card).signal.parallelR = 2.5e6;
+    ASSERT_EQ(_twDMMGetACCapsR(0, &ohms), 0);
+    EXPECT_DOUBLE_EQ(ohms, 2.5e6);
+    tvxsim::extrasOf(*d.card).signal.parallelR = 1e10;
+    EXPECT_EQ(_twDMMGetACCapsR(0, &ohms), -40);
+    EXPECT_DOUBLE_EQ(ohms, 1e10);
+    EXPECT_EQ(_twDMMGetACCapsR(1, &ohms), kWrongFunction);
 
     double q = 0;
     EXPECT_EQ(_twDMMReadInductorQ(0, &q), kWrongFunction);

@@ -149,4 +149,11 @@ int totalizerStop(int nDmm) {
     return rc;
 }
 
+int totalizerDivider(int nDmm, int divider) {
+    if (divider < 1 || divider > 0xFFFF) return codes().paramError;
+    const std::array<std::uint8_t, 2> p{static_cast<std::uint8_t>(divider >> 8),
+                                        static_cast<std::uint8_t>(divider)};
+    return mcuSimple(nDmm, cmd::kTotalDivider, {}, p);
+}
+
 } // namespace tolcore

@@ -24,5 +24,7 @@ int counterSetRange(int nDmm, int range);
 int totalizerStart(int nDmm, int mode); // mode 0 rising, 1 falling edges
 int totalizerRead(int nDmm, unsigned* count);
 int totalizerStop(int nDmm);
+// The totalizer counts one for every `divider` input events (1..65535).
+int totalizerDivider(int nDmm, int divider);
 
 } // namespace tolcore

@@ -19,6 +19,7 @@ inline constexpr std::uint8_t kWidth = 'w';           // raw '+'/'-' -> 4 bytes 
 inline constexpr std::uint8_t kTotalStart = 'T';      // raw '0' rising / '1' falling
 inline constexpr std::uint8_t kTotalRead = 't';       // -> 4 bytes count, checksum
 inline constexpr std::uint8_t kTotalStop = 'U';       //
+inline constexpr std::uint8_t kTotalDivider = 'd';    // divider 4 hex digits
 inline constexpr std::uint8_t kThreshold = 'j';       // signed millivolts, 4 hex digits
 inline constexpr std::uint8_t kArm = 'A';             // raw source, count 2 hex, argument 4 hex
 inline constexpr std::uint8_t kTriggerState = '?';    // -> state, stored readings
@@ -39,10 +40,13 @@ inline constexpr std::uint8_t kSourceFreq = 'F';      // -> 4 bytes millihertz, 
 inline constexpr std::uint8_t kCapsAverage = 'C';     // average 2 hex, samples 2 hex
 inline constexpr std::uint8_t kCapsLevel = 'X';       // tenths of a volt, 2 hex
 inline constexpr std::uint8_t kCapsOpenCal = 'e';     // status 0, or 1 when the terminals are not open
-inline constexpr std::uint8_t kCapsParallelR = 'R';   // -> 4 bytes ohms, checksum
+inline constexpr std::uint8_t kCapsParallelR = 'R';   // -> 4 bytes tens of ohms, checksum
 inline constexpr std::uint8_t kInductFreq = 'f';      // hertz 4 hex
 inline constexpr std::uint8_t kInductQ = 'u';         // -> 4 bytes Q x1000, checksum
-inline constexpr std::uint8_t kImpedance = 'N';       // raw 'C','A','L', range 2 hex -> slow-format reading
+// The same two questions on the TPX cards, whose 'F' and 'R' set the function-range and the rate.
+inline constexpr std::uint8_t kSourceFreqTpx = 'S';    // -> 4 bytes millihertz, checksum
+inline constexpr std::uint8_t kCapsParallelRTpx = 'B'; // -> 4 bytes tens of ohms, checksum
+inline constexpr std::uint8_t kImpedance = 'N';        // raw 'C','A','L', range 2 hex -> slow-format reading
 } // namespace cmd
 
 // A command with raw and hex parameters answered by a status byte: 0, codes.mcuFail or link error.

@@ -16,6 +16,7 @@ namespace {
 constexpr double kDcSourceMax = 10.0;   // volts
 constexpr double kDcCurrentMax = 0.012; // amperes
 constexpr int kFastRmsFrom = 1500;      // hertz
+constexpr double kOpenParallelR = 1e10; // ohms: no parallel resistance found
 
 const FurtherFamily& codes() {
     return furtherFamily();
@@ -57,6 +58,14 @@ int sourceAcVolts(int nDmm, double volts, double maxVolts, double hertz) {
     return rc < 0 ? rc : 0;
 }
 
+int sourceFrequency(int nDmm, std::uint8_t command, double* hertz) {
+    if (!hertz) return codes().paramError;
+    std::uint32_t mhz = 0;
+    if (int rc = mcuWord32(nDmm, command, mhz)) return rc;
+    *hertz = mhz * 1e-3;
+    return 0;
+}
+
 int sourceSetMode(int nDmm, int mode) {
     if (mode != 'V' && mode != 'C') return codes().paramError;
     furtherState(nDmm).sourceMode = mode;
@@ -88,6 +97,16 @@ int capsOpenCal(int nDmm, int notOpen, int failed) {
     const int st = mcuCommandStatus(nDmm, cmd::kCapsOpenCal);
     if (st < 0) return st;
     return st == 0 ? 0 : st == 1 ? notOpen : failed;
+}
+
+int capsParallelR(int nDmm, std::uint8_t command, double* ohms) {
+    if (!ohms) return codes().paramError;
+    std::uint32_t tens = 0;
+    if (int rc = mcuWord32(nDmm, command, tens)) return rc;
+    const double r = tens * 10.0;
+    *ohms = r;
+    furtherState(nDmm).capsParallelR = r;
+    return r >= kOpenParallelR ? codes().overRangePos : 0;
 }
 
 int inductFrequency(int nDmm, double hertz) {

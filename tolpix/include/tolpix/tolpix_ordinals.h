@@ -90,7 +90,7 @@
     X(78, DMMReadMeasurement, (int nDmm, double* value), (nDmm, value))                                      \
     X(79, DMMSetBuffTrigRead, (int nDmm, int a, int b, int c), (nDmm, a, b, c))                              \
     X(80, DMMBurstRead, (int nDmm, int a, int b), (nDmm, a, b))                                              \
-    X(81, DMMBurstBuffRead, (int nDmm, int a, int b), (nDmm, a, b))                                          \
+    X(81, DMMBurstBuffRead, (int nDmm, int index, double* value), (nDmm, index, value))                      \
     X(82, DMMSetCounterRng, (int nDmm, int range), (nDmm, range))                                            \
     X(83, DMMSetExternalShunt, (int nDmm, double ohms), (nDmm, ohms))                                        \
     X(84, DMMSetCapsAveSamp, (int nDmm, int a, int b), (nDmm, a, b))                                         \
