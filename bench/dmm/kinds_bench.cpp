@@ -7,12 +7,11 @@
 // DMM (driver and card model, or the plug-in and the chassis) against the program's own.
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#include "bench_program.h"
 
 #include "dmm/all_dmm_functions.h"
 #include "dmm/dmm_menu.h"
@@ -26,8 +25,6 @@
 #include "qvclock/clock.h"
 #include "relay/relay_common.h"
 #include "switch/close_instruments.h"
-#include "switch/init_instruments.h"
-#include "switch/module_menu.h"
 #include "ui/ui.h"
 
 namespace {
@@ -76,24 +73,8 @@ void time_the_dmms() {
 }
 
 bool start_program() {
-    static int started = 0;
-    if (started) return started > 0;
-    started = -1;
-    qvclock::UseVirtualTime(true);
-    std::string dir = (std::filesystem::temp_directory_path() / "qvrlx-kinds-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return false;
-    std::filesystem::current_path(dir);
-    setenv("QVRLX_BENCH", "demo", 1);
-    setenv("QVRLX_CAL_DIR", (std::filesystem::path(dir) / "cal").c_str(), 1);
-    if (InitCVIRTE(0, nullptr, UiBackend::Headless) < 0) return false;
-    ui_headless::AddPopupRule("", "ok");
-    std::ofstream("qv-rlx.ruv") << "Initialize init_instruments\n";
-    RuvLaunch launch;
-    launch.program_path = dir + "/qv-rlx";
-    if (ruv_startup(launch) != 0) return false;
-    time_the_dmms();
-    started = 1;
-    return true;
+    static const bool started = start_bench_program("kinds", "demo") && (time_the_dmms(), true);
+    return started;
 }
 
 constexpr const char* kKinds[] = {"custom:bench", "kd473:0", "kd837:0"};
@@ -105,9 +86,7 @@ bool use_kind(int index) {
     if (current == index) return true;
     if (current >= 0) close_instruments();
     current = -1;
-    if (!select_dmm_by_name(kKinds[index]).empty()) return false;
-    if (!select_module_by_text("PXI0::10::INSTR").empty() || init_instruments() != 1) return false;
-    DMMWAIT = 0;
+    if (!select_dmm_by_name(kKinds[index]).empty() || !use_bench_module("PXI0::10::INSTR")) return false;
     PauseOnFail = 0;
     current = index;
     return true;

@@ -2,12 +2,11 @@
 // (1,1) and (1,2) closed joins the DMM terminals through two contacts, a settled path. Measured
 // through the bench DMM plug-in, as the program does in bench mode, with DMMWAIT 0.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+
+#include "bench_program.h"
 
 #include "dmm/all_dmm_functions.h"
 #include "dmm/dmm_menu.h"
@@ -20,8 +19,6 @@
 #include "exec/ruv_ui.h"
 #include "qvclock/clock.h"
 #include "switch/find_modules.h"
-#include "switch/init_instruments.h"
-#include "switch/module_menu.h"
 
 namespace {
 
@@ -33,24 +30,11 @@ int counting_read(int dmm, double* value) {
 }
 
 bool setup_bench(std::string* why) {
-    qvclock::UseVirtualTime(true);
-    setenv("QVRLX_BENCH", "demo", 1);
-    std::string dir = (std::filesystem::temp_directory_path() / "qvrlx-dmm-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return *why = "no scratch directory", false;
-    std::filesystem::current_path(dir);
-    std::ofstream("qv-rlx.ruv") << "Initialize init_instruments\n";
-    if (InitCVIRTE(0, nullptr, UiBackend::Headless) < 0) return *why = "no run-time", false;
-    ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::TakeDefault);
-    RuvLaunch launch;
-    launch.program_path = dir + "/qv-rlx";
-    if (ruv_startup(launch) != 0) return *why = "start-up failed", false;
-    if (std::string e = select_dmm_by_name("custom:bench"); !e.empty()) return *why = e, false;
-    SetCtrlVal(UI_Handle, IVPUI_SEL_KORA, "KM-957-1-x4");
-    SetCtrlVal(UI_Handle, IVPUI_RSC_KORA, "PXI0::11::INSTR");
-    if (init_instruments() != 1) return *why = "Initialize failed", false;
+    if (!start_bench_program("dmm", "demo"))
+        return *why = "the program did not start on the demo bench", false;
+    if (!use_bench_module("PXI0::11::INSTR")) return *why = "Initialize failed", false;
     qvsw_setCrosspointState(qvsw_handle, 1, 1, 1, 1);
     qvsw_setCrosspointState(qvsw_handle, 1, 1, 2, 1);
-    DMMWAIT = 0;
     PauseOnFail = 0;
     set_dmm_reader(DMM_KIND_CUSTOM, counting_read);
     return true;

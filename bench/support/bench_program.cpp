@@ -19,8 +19,14 @@ bool start_bench_program(const std::string& name, const std::string& benchJson,
     std::string dir = (std::filesystem::temp_directory_path() / ("qvrlx-" + name + "-bench-XXXXXX")).string();
     if (!mkdtemp(dir.data())) return false;
     std::filesystem::current_path(dir);
-    std::ofstream("bench.json") << benchJson;
-    setenv("QVRLX_BENCH", (std::filesystem::current_path() / "bench.json").c_str(), 1);
+    if (benchJson == "demo") {
+        setenv("QVRLX_BENCH", "demo", 1);
+    } else {
+        std::ofstream("bench.json") << benchJson;
+        setenv("QVRLX_BENCH", (std::filesystem::current_path() / "bench.json").c_str(), 1);
+    }
+    // The DMM cards' calibration files stay in the scratch directory, not the user's.
+    setenv("QVRLX_CAL_DIR", (std::filesystem::current_path() / "cal").c_str(), 1);
     if (InitCVIRTE(0, nullptr, UiBackend::Headless) < 0) return false;
     for (const auto& [title, answer] : answers)
         ui_headless::AddPopupRule(title, answer);

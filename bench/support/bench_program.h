@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-// Starts the program once per benchmark process: writes benchJson as the bench file in a new scratch
-// directory named after name, answers the popups whose title holds the first of a pair of answers
+// Starts the program once per benchmark process: writes benchJson as the bench file ("demo": the
+// built-in demo bench) in a new scratch directory named after name, which also holds the DMM cards'
+// calibration files, answers the popups whose title holds the first of a pair of answers
 // with its second (and every other popup with "ok"), starts the run-time on a test list that
 // initialises the instruments, and selects the bench DMM. False when any of that fails.
 bool start_bench_program(const std::string& name, const std::string& benchJson,
