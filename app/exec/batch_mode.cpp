@@ -244,11 +244,13 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
     const char* meaning = !records_lost().empty() && exit_code == BATCH_ERROR
                               ? "the run's records could not be written whole"
                               : batch_exit_meaning(exit_code);
-    return fmt::format("qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run, {} stopped; "
-                       "verdicts {} passed, "
-                       "{} failed; faulty relays: {}; elapsed {:.2f} s{}; exit {} ({})",
-                       c.passed, c.failed, c.errored, c.not_run, c.stopped, run.verdicts_passed,
-                       run.verdicts_failed, relays, run.elapsed, lost, exit_code, meaning);
+    // Scripts read this line: a count of stopped steps is added only when there is one.
+    const std::string stopped = c.stopped ? fmt::format(", {} stopped", c.stopped) : "";
+    return fmt::format(
+        "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run{}; verdicts {} passed, "
+        "{} failed; faulty relays: {}; elapsed {:.2f} s{}; exit {} ({})",
+        c.passed, c.failed, c.errored, c.not_run, stopped, run.verdicts_passed, run.verdicts_failed, relays,
+        run.elapsed, lost, exit_code, meaning);
 }
 
 const char* usage_text() {

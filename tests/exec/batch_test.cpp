@@ -163,10 +163,9 @@ TEST_F(Batch, EndsWithOneSummaryLineOnStandardError) {
     ASSERT_NE(at, std::string::npos) << err;
     const std::string line = err.substr(at);
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line; // one line, and the last one
-    EXPECT_NE(
-        line.find("steps 1 passed, 1 failed, 1 errored, 0 not run, 0 stopped; verdicts 1 passed, 1 failed; "
-                  "faulty relays: none; elapsed "),
-        std::string::npos)
+    EXPECT_NE(line.find("steps 1 passed, 1 failed, 1 errored, 0 not run; verdicts 1 passed, 1 failed; faulty "
+                        "relays: none; elapsed "),
+              std::string::npos)
         << line;
     EXPECT_TRUE(line.ends_with(" s; exit 2 (an error, a refused option or nothing run)\n")) << line;
 }
