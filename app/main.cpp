@@ -8,6 +8,7 @@
 #include "exec/batch_mode.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
+#include "history/history_command.h"
 #include "ui/ui.h"
 
 namespace {
@@ -34,6 +35,7 @@ int take_screenshot(const RuvLaunch& launch, const std::string& file) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "history") return run_history_command({args.begin() + 1, args.end()});
     std::string error;
     const auto cmd = parse_command_line(args, &error);
     if (!cmd) {
