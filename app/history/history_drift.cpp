@@ -133,15 +133,18 @@ PathAssessment assess_path(const std::vector<PathPoint>& points, const DriftSett
     // A failing reading is the Parts' FAIL already; drift speaks only of paths that still pass.
     a.drifting = last.passed && a.threshold > 0 && a.now - a.baseline > a.threshold;
 
+    if (!last.passed) {
+        a.runs_left = 0;
+        return a;
+    }
+    // The trend follows the recent passing runs since the baseline; a failed run is a fault of
+    // its own (a repair came after it), not a step of the creep.
     std::vector<double> recent;
-    const std::size_t n = points.size() - from;
-    const std::size_t take =
-        std::min<std::size_t>(n, static_cast<std::size_t>(std::max(settings.trend_runs, 2)));
-    for (std::size_t i = points.size() - take; i < points.size(); ++i)
-        recent.push_back(points[i].reading);
+    for (std::size_t i = points.size();
+         i-- > from && recent.size() < static_cast<std::size_t>(settings.trend_runs);)
+        if (points[i].passed) recent.insert(recent.begin(), points[i].reading);
     const double slope = slope_of(recent);
-    if (slope > 0 && a.limit > a.now) a.runs_left = static_cast<int>(std::ceil((a.limit - a.now) / slope));
-    if (slope > 0 && a.limit <= a.now) a.runs_left = 0;
+    if (slope > 0) a.runs_left = a.limit > a.now ? static_cast<int>(std::ceil((a.limit - a.now) / slope)) : 0;
     return a;
 }
 
