@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -37,52 +38,53 @@ double slope_of(const std::vector<double>& y) {
 // Contact paths only: they alone have an upper limit a rise runs into.
 constexpr int kUpperLimitMode = 2;
 
+using PathMap = std::unordered_map<std::string, PathSeries>;
+
+struct RunRef {
+    std::string uuid;
+    double at = 0;
+    bool baseline_mark = false;
+};
+
 // The runs of a module that a judgement needs: from the latest baseline mark (or the first run)
 // enough runs for a baseline of paths that failed early, and the recent runs for the trend.
-std::vector<std::string> runs_to_read(HistoryDb& db, const std::string& serial, const DriftSettings& s) {
+std::vector<RunRef> runs_to_read(HistoryDb& db, const std::string& serial, const DriftSettings& s) {
     const DbRows rows = db.query(
-        "SELECT r.uuid, (SELECT COUNT(*) FROM baseline_marks b WHERE b.run_uuid = r.uuid AND b.serial = ?) "
-        "FROM runs r JOIN run_modules m ON m.run_uuid = r.uuid WHERE m.serial = ? ORDER BY r.started_at, "
-        "r.uuid",
-        {serial, serial});
+        "SELECT r.uuid, r.started_at, b.run_uuid FROM runs r JOIN run_modules m ON m.run_uuid = r.uuid "
+        "LEFT JOIN baseline_marks b ON b.run_uuid = r.uuid AND b.serial = m.serial "
+        "WHERE m.serial = ? ORDER BY r.started_at, r.uuid",
+        {serial});
     std::size_t from = 0;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i][1].as_int() > 0) from = i;
+        if (!rows[i][2].is_null()) from = i;
     std::set<std::size_t> pick;
     for (std::size_t i = from; i < rows.size() && i < from + 2 * s.baseline_runs; ++i)
         pick.insert(i);
-    for (std::size_t i = rows.size() > static_cast<std::size_t>(s.trend_runs) ? rows.size() - s.trend_runs
-                                                                              : 0;
+    for (std::size_t i = rows.size() > static_cast<std::size_t>(s.trend_runs) ? rows.size() - s.trend_runs : 0;
          i < rows.size(); ++i)
         pick.insert(i);
-    std::vector<std::string> out;
+    std::vector<RunRef> out;
     for (std::size_t i : pick)
-        out.push_back(rows[i][0].as_text());
+        out.push_back({rows[i][0].as_text(), rows[i][1].as_double(), !rows[i][2].is_null()});
     return out;
 }
 
 // Per path label: the points of the given runs, oldest first, one per run.
-std::map<std::string, PathSeries> read_series(HistoryDb& db, const std::string& serial,
-                                              const std::vector<std::string>& runs) {
-    std::map<std::string, PathSeries> out;
-    for (const auto& uuid : runs) {
-        const DbRows rows = db.query(
-            "SELECT x.label, x.relays, r.started_at, x.reading, x.high, x.passed, "
-            "(SELECT COUNT(*) FROM baseline_marks b WHERE b.run_uuid = x.run_uuid AND b.serial = x.serial) "
-            "FROM readings x JOIN runs r ON r.uuid = x.run_uuid WHERE x.run_uuid = ? AND x.serial = ? "
-            "AND x.mode = ? ORDER BY x.seq",
-            {uuid, serial, kUpperLimitMode});
+PathMap read_series(HistoryDb& db, const std::string& serial, const std::vector<RunRef>& runs) {
+    PathMap out;
+    for (const auto& run : runs) {
+        const DbRows rows = db.query("SELECT label, relays, reading, high, passed FROM readings "
+                                     "WHERE run_uuid = ? AND serial = ? AND mode = ? ORDER BY seq",
+                                     {run.uuid, serial, kUpperLimitMode});
+        if (out.empty()) out.reserve(rows.size());
         for (const auto& x : rows) {
-            PathSeries& s = out[x[0].as_text()];
-            s.label = x[0].as_text();
-            s.relays = x[1].as_text();
-            PathPoint p{uuid,
-                        x[2].as_double(),
-                        x[3].as_double(),
-                        x[4].as_double(),
-                        x[5].as_int() != 0,
-                        x[6].as_int() > 0};
-            if (!s.points.empty() && s.points.back().run == uuid) {
+            PathSeries& s = out[std::get<std::string>(x[0].v)];
+            if (s.label.empty()) {
+                s.label = x[0].as_text();
+                s.relays = x[1].as_text();
+            }
+            PathPoint p{run.uuid, run.at, x[2].as_double(), x[3].as_double(), x[4].as_int() != 0, run.baseline_mark};
+            if (!s.points.empty() && s.points.back().run == run.uuid) {
                 s.points.back() = std::move(p);
             } else {
                 s.points.push_back(std::move(p));
@@ -92,7 +94,7 @@ std::map<std::string, PathSeries> read_series(HistoryDb& db, const std::string& 
     return out;
 }
 
-std::vector<DriftWarning> drifting_of(const std::string& serial, std::map<std::string, PathSeries>& series,
+std::vector<DriftWarning> drifting_of(const std::string& serial, PathMap& series,
                                       const DriftSettings& settings) {
     std::vector<DriftWarning> out;
     for (auto& [label, s] : series) {
@@ -156,7 +158,7 @@ std::vector<DriftWarning> find_run_drift(HistoryDb& db, const HistoryRun& run,
         if (serial.empty()) continue; // a module without a serial cannot be followed over runs
         auto series = read_series(db, serial, runs_to_read(db, serial, settings));
         // This run's own readings, last (a run judged before it is recorded, or re-judged after).
-        std::map<std::string, PathPoint> mine;
+        std::unordered_map<std::string, PathPoint> mine;
         for (const auto& r : run.readings) {
             if (r.module != static_cast<int>(m) || r.mode != kUpperLimitMode) continue;
             mine[r.label] = PathPoint{run.uuid, run.started_at, r.reading, r.high, r.passed, false};
@@ -189,7 +191,7 @@ std::vector<DriftWarning> find_module_drift(HistoryDb& db, const std::string& se
     auto series = read_series(db, serial, runs);
     // Only paths the latest run judged speak of the module as it is now.
     for (auto it = series.begin(); it != series.end();)
-        it = it->second.points.back().run == runs.back() ? std::next(it) : series.erase(it);
+        it = it->second.points.back().run == runs.back().uuid ? std::next(it) : series.erase(it);
     return drifting_of(serial, series, settings);
 }
 
