@@ -64,7 +64,9 @@ void keep_reading(short mode, double measured, double low, double high, bool pas
     if (commanded_source()) {
         static std::vector<RelayId> closed;
         closed.clear();
-        commanded_source()(&closed);
+        int sub = 0;
+        commanded_source()(&closed, &sub);
+        r.addressed_sub = static_cast<std::int16_t>(sub);
         run.closed_relays.insert(run.closed_relays.end(), closed.begin(), closed.end());
     }
     r.relays_count = static_cast<std::uint32_t>(run.closed_relays.size() - r.relays_first);
@@ -89,8 +91,6 @@ const char* relay_role_name(RelayRole role) {
 
 std::uint64_t relay_key(const RelayId& r) {
     const auto u16 = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
-    if (r.role == RelayRole::Chain)
-        return (std::uint64_t{1} << 63) | (u16(r.bank) << 32) | static_cast<std::uint32_t>(r.k);
     return (u16(r.bank) << 32) | (u16(r.row) << 16) | u16(r.column);
 }
 
@@ -99,7 +99,7 @@ bool operator==(const RelayId& a, const RelayId& b) {
 }
 
 std::string relay_id_text(const RelayId& r, const std::string& bank_word) {
-    if (r.role == RelayRole::Chain) return fmt::format("sub-unit {} K{}", r.bank, r.k);
+    if (r.role == RelayRole::Chain) return fmt::format("sub-unit {} channel {}", r.bank, r.column);
     const std::string bank = r.role == RelayRole::Isolation ? "DC" : bank_word;
     const std::string name = r.k                              ? fmt::format("K{}", r.k)
                              : r.role == RelayRole::Isolation ? fmt::format("isolation {}", r.column)

@@ -34,8 +34,9 @@ struct VerdictRecord {
 
 // A relay of the module under test, as the relay grid and the fault map place it. Row 0 holds
 // the isolation relays (column = the Y line; a second isolation relay of the line, on the second
-// bus or the KM-992's relay2, at MAX_Y + the line). Tributary chains: each relay of the chain a
-// channel closes, by K number.
+// bus or the KM-992's relay2, at MAX_Y + the line). A Tributary channel closes a chain of relays
+// (its K numbers are in the module's relay-name table): one entry, bank = sub-unit, row 1,
+// column = channel, k = 0.
 enum class RelayRole : std::uint8_t { Crosspoint, Isolation, Channel, Chain };
 const char* relay_role_name(RelayRole role); // "crosspoint", "isolation", "channel", "chain"
 struct RelayId {
@@ -43,13 +44,13 @@ struct RelayId {
     std::int16_t sub = 0;    // driver sub-unit it is commanded through
     std::int16_t bank = 0;   // daughter card, bank or sub-unit (the grid's plane)
     std::int16_t row = 0;    // Y line; 0 for isolation relays; 1 for channels
-    std::int16_t column = 0; // X line within the bank, channel, or isolation entry; 0 in a chain
+    std::int16_t column = 0; // X line within the bank, channel, or isolation entry
     std::int32_t k = 0;      // K number; 0 where the module numbers none
 };
-// One relay, one key: a chain relay by its sub-unit and K number, the others by place.
+// One relay, one key: its place.
 std::uint64_t relay_key(const RelayId& r);
 bool operator==(const RelayId& a, const RelayId& b);
-// "DC2 K35", "BANK1 K7", "K12", "sub-unit 3 K125", or the place when there is no K number.
+// "DC2 K35", "BANK1 K7", "K12", "sub-unit 3 channel 1", or the place when there is no K number.
 std::string relay_id_text(const RelayId& r, const std::string& bank_word);
 
 // What the path had to be when the reading was judged: closed (below the upper limit), open
@@ -64,6 +65,7 @@ struct JudgedReading {
     bool passed = false;
     short mode = 0; // verdict mode as ReturnSwitchResult took it
     double reading = 0, low = 0, high = 0;
+    std::int16_t addressed_sub = 0; // sub-unit addressed last (a multiplexer's DMM follows it)
     std::string label;              // the step text the results window shows
     std::uint32_t relays_first = 0; // in RunRecord::closed_relays
     std::uint32_t relays_count = 0;
@@ -119,9 +121,10 @@ void run_record_end(bool stopped, double elapsed);
 void run_record_verdict(short mode, double measured, double low, double high, bool passed,
                         const std::string& description, const std::string& limits);
 
-// The relays commanded closed right now; installed at start-up by the switch model, which keeps
-// track of what the program commands. Without one, readings carry no relays.
-using CommandedRelaysSource = void (*)(std::vector<RelayId>* closed);
+// The relays commanded closed right now and the sub-unit addressed last; installed at start-up by
+// the switch model, which keeps track of what the program commands. Without one, readings carry
+// no relays.
+using CommandedRelaysSource = void (*)(std::vector<RelayId>* closed, int* addressed_sub);
 struct CommandedRelaysRegistration {
     explicit CommandedRelaysRegistration(CommandedRelaysSource source);
 };

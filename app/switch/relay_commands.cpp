@@ -1,8 +1,6 @@
 #include "switch/relay_commands.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -20,6 +18,7 @@ struct Commanded {
     std::set<Crosspoint> crosspoints;
     std::set<Channel> channels;
     std::map<std::pair<int, int>, bool> isolation; // (card, row) operated by hand: closed or open
+    int addressed = 0;                             // sub-unit addressed last
 };
 
 Commanded& commanded() {
@@ -66,19 +65,11 @@ void add_crosspoint(std::vector<RelayId>* out, int sub, int row, int column) {
     }
 }
 
-// "K125, K123, K119": the relays of a chain channel.
-void add_chain(std::vector<RelayId>* out, int sub, int channel) {
-    if (sub < 1 || sub > TRIB_SUBS || channel < 1 || channel > TRIB_CHANNELS) return;
-    const char* names = tributary[0].relayName[sub][channel];
-    const std::string text(names, strnlen(names, TRIB_TEXT));
-    for (std::size_t at = text.find('K'); at != std::string::npos; at = text.find('K', at + 1)) {
-        const int k = std::atoi(text.c_str() + at + 1);
-        if (k > 0) out->push_back(place(RelayRole::Chain, sub, sub, 0, 0, k));
-    }
-}
-
 void add_channel(std::vector<RelayId>* out, int sub, int channel) {
-    if (isTRIBUTARY) return add_chain(out, sub, channel);
+    if (isTRIBUTARY) {
+        out->push_back(place(RelayRole::Chain, sub, sub, 1, channel, 0));
+        return;
+    }
     if ((isDUAL || is992) && (sub == 2 || sub == 3) && MAX_Y > 0) {
         // One bus channel per row of each card: (card - 1) * rows + row.
         const int dc = (channel - 1) / MAX_Y + 1, y = (channel - 1) % MAX_Y + 1;
@@ -114,12 +105,15 @@ void add_isolation(std::vector<RelayId>* out) {
 } // namespace
 
 int sw_clearCard(int handle) {
+    const int addressed = commanded().addressed;
     commanded() = {};
+    commanded().addressed = addressed;
     return qvsw_clearCard(handle);
 }
 
 int sw_clearSub(int handle, int subUnit) {
     forget_sub(subUnit);
+    commanded().addressed = subUnit;
     return qvsw_clearSub(handle, subUnit);
 }
 
@@ -137,6 +131,7 @@ int sw_setCrosspointState(int handle, int subUnit, int row, int column, int stat
 int sw_setChannelState(int handle, int subUnit, int channel, int state) {
     const int status = qvsw_setChannelState(handle, subUnit, channel, state);
     if (status == 0) {
+        commanded().addressed = subUnit;
         if (state)
             commanded().channels.insert({subUnit, channel});
         else
@@ -169,8 +164,9 @@ void relay_commands_forget() {
     commanded() = {};
 }
 
-void relay_commands_closed(std::vector<RelayId>* closed) {
+void relay_commands_closed(std::vector<RelayId>* closed, int* addressed_sub) {
     const Commanded& c = commanded();
+    *addressed_sub = c.addressed;
     for (const auto& [sub, row, column] : c.crosspoints)
         add_crosspoint(closed, sub, row, column);
     if (kora_single_bus()) add_isolation(closed);

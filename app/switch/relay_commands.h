@@ -19,5 +19,6 @@ int sw_operateSwitch(int handle, int subUnit, int switchFunction, int segment, i
 // A module opened, reset or closed: every relay is open.
 void relay_commands_forget();
 // The relays commanded closed now, placed on the module's grid with their K numbers. On a
-// KORA card an isolation relay left to the driver closes with any crosspoint of its row.
-void relay_commands_closed(std::vector<RelayId>* closed);
+// KORA card an isolation relay left to the driver closes with any crosspoint of its row. Also
+// the sub-unit addressed last.
+void relay_commands_closed(std::vector<RelayId>* closed, int* addressed_sub);

@@ -1,6 +1,7 @@
 // Every judged reading of a run is kept with the relays commanded closed when it was taken, on
 // the module's grid with their K numbers; observers of the record see each step end and the run
 // end, in their order.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,18 +66,28 @@ TEST_F(RunRecordTest, KoraPathsNameTheIsolationRelaysTheDriverClosesWithTheirRow
     EXPECT_TRUE(isolationSeen);
 }
 
-TEST_F(RunRecordTest, TributaryChannelsNameEveryRelayOfTheirChain) {
+TEST_F(RunRecordTest, TributaryReadingsNameTheClosedChainsByChannel) {
     ASSERT_NO_FATAL_FAILURE(open("KM-435-1"));
     const RunRecord& run = recorded_run({"TributaryDaisyChainQuickTest"});
     ASSERT_FALSE(run.readings.empty());
-    bool chainOfThree = false;
-    for (const auto& r : run.readings)
+    std::size_t longest = 0;
+    for (const auto& r : run.readings) {
+        longest = std::max(longest, closed_relays_of(run, r).size());
         for (const RelayId& id : closed_relays_of(run, r)) {
             EXPECT_EQ(id.role, RelayRole::Chain);
-            EXPECT_GT(id.k, 0);
-            chainOfThree = chainOfThree || id.k == 119; // sub-unit 3 channel 1: K125, K123, K119
+            EXPECT_GE(id.bank, 1);
+            EXPECT_LE(id.bank, 5);
         }
-    EXPECT_TRUE(chainOfThree);
+    }
+    EXPECT_GE(longest, 5u); // a quick-test path runs through all five sub-units
+}
+
+TEST_F(RunRecordTest, MultiplexerReadingsKnowTheBankTheDmmFollows) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-621-1-10/8/2"));
+    const RunRecord& run = recorded_run({"scan_mux_bank2"});
+    ASSERT_FALSE(run.readings.empty());
+    for (const auto& r : run.readings)
+        EXPECT_EQ(r.addressed_sub, 2) << r.label;
 }
 
 TEST_F(RunRecordTest, ObserversSeeEveryStepEndAndTheRunEndInTheirOrder) {
