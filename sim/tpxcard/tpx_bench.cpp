@@ -2,9 +2,9 @@
 #include "tpx_bench.h"
 
 #include "bench_file.h"
+#include "core/calio.h"
 #include "core/paths.h"
 
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <qvpci/virtual_bus.h>
@@ -81,10 +81,10 @@ bool readEntry(const json& e, BenchCard& card, std::string& error) {
         e, [&card](const std::string& n) { return readFault(n, card); }, error);
 }
 
-bool fileHoldsCard(const std::string& path, int cardId) {
-    std::ifstream in(path);
+bool textHoldsCard(const std::string& text, int cardId) {
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string key;
         long id = -1;
@@ -133,14 +133,17 @@ std::string tpxCalRecord(int cardId, int type, const std::string& date) {
 }
 
 bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::string& error) {
-    if (!card.supplyCalFile || fileHoldsCard(localPath, card.config.cardId)) return true;
-    if (!tolcore::makeParentDirectory(localPath))
-        return error = "cannot create the folder of " + localPath, false;
-    std::ofstream out(localPath, std::ios::app);
-    out << tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
-                        card.calDate.empty() ? tvxsim::benchToday() : card.calDate)
-        << "\n";
-    if (!out) return error = "cannot write " + localPath, false;
+    if (!card.supplyCalFile) return true;
+    std::string text;
+    // The file holds other cards' records too: one that cannot be read is left as it is.
+    if (tolcore::readCalFile(localPath, text) == tolcore::CalRead::Unreadable)
+        return error = "cannot read the calibration file " + localPath + "; it is left as it is", false;
+    if (textHoldsCard(text, card.config.cardId)) return true;
+    const std::string record =
+        tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
+                     card.calDate.empty() ? tvxsim::benchToday() : card.calDate);
+    if (!tolcore::replaceCalFile(localPath, tolcore::withRecordAppended(std::move(text), record + "\n")))
+        return error = "cannot write the calibration file " + localPath, false;
     return true;
 }
 

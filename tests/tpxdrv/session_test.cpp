@@ -190,6 +190,14 @@ TEST_F(TpxSession, CalibrationRecordFailuresLeaveTheSlotInUse) {
     }
 }
 
+TEST_F(TpxSession, ADirectoryInTheCalibrationFilesPlaceDoesNotOpen) {
+    addCard(830, kCardId, 0);
+    std::filesystem::create_directory(calPath());
+    EXPECT_EQ(_twDMMInit(0, kCalFile), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(calPath()));
+    EXPECT_EQ(_twDMMTerminate(0), 1);
+}
+
 TEST_F(TpxSession, ExpiredRecordGivesMinusFortyFiveAndTheBox) {
     addCard(830, kCardId, -1, "06/15/2022");
     EXPECT_EQ(_twDMMInit(0, kCalFile), -45);
