@@ -9,8 +9,17 @@
 
 #include "exec/fault_map.h"
 
-enum class StepOutcome { Passed, Failed, Errored, NotRun };
-const char* step_outcome_name(StepOutcome outcome); // "passed", "failed", "errored", "not run"
+// Stopped: STOP reached the step while it ran, so whatever it returned it did not test all it was
+// meant to.
+enum class StepOutcome { Passed, Failed, Errored, NotRun, Stopped };
+// "passed", "failed", "errored", "not run", "stopped"
+const char* step_outcome_name(StepOutcome outcome);
+
+// Counts of steps by outcome.
+struct StepCounts {
+    int passed = 0, failed = 0, errored = 0, not_run = 0, stopped = 0;
+    void add(StepOutcome outcome);
+};
 
 struct StepRecord {
     std::string name;     // as shown in the test list
@@ -20,6 +29,17 @@ struct StepRecord {
     int result = 0; // the step function's return value (NotRun: 0)
     double seconds = 0;
     std::vector<std::string> faults; // each failed verdict: step text, FAIL line and limits
+};
+
+// The steps of a long loop past the record's cap, folded per test: the record keeps the latest
+// steps in full and these counts of the earlier ones, so its memory stays bounded however long
+// the loop runs.
+struct FoldedSteps {
+    std::string name, function;
+    int first_pass = 0, last_pass = 0;
+    StepCounts counts;
+    double seconds = 0;
+    long fault_lines = 0;
 };
 
 // One verdict as ReturnSwitchResult judged it (the relay tests keep the reading that decided a
@@ -60,7 +80,7 @@ const char* path_expect_name(PathExpect e); // "closed", "open", "window"
 
 // Every judged reading of the run, with the relays commanded closed when it was taken.
 struct JudgedReading {
-    std::uint32_t step = 0; // index in RunRecord::steps
+    std::uint32_t step = 0; // the run's step it belongs to, counted from 0 (see step_of)
     PathExpect expect = PathExpect::Closed;
     bool passed = false;
     short mode = 0; // verdict mode as ReturnSwitchResult took it
@@ -91,6 +111,7 @@ struct RunRecord {
     std::string module, module_resource;
     std::vector<std::string> limits; // the parameter settings summary of the log, one line each
     std::vector<StepRecord> steps;
+    std::vector<FoldedSteps> folded; // the earliest steps of a long loop, one entry per test
     int passes = 0;
     long verdicts_passed = 0, verdicts_failed = 0;
     bool stopped = false; // STOP (or Ctrl-C, TERM in batch mode) ended the run early
@@ -101,6 +122,7 @@ struct RunRecord {
     std::vector<JudgedReading> readings;
     std::vector<RelayId> closed_relays;
     long readings_dropped = 0;
+    std::size_t steps_begun = 0; // steps recorded, the folded ones included
     // Filled at run end by the diagnosis (observers registered before the reports).
     bool diagnosed = false;
     std::vector<RelayDiagnosis> diagnosis;
@@ -113,7 +135,8 @@ extern VerdictRecord LastVerdict;
 // Called by the run control.
 void run_record_begin();
 void run_record_step_begin(const std::string& name, const std::string& function, int pass);
-void run_record_step_end(int result);
+// interrupted: STOP reached the step while it ran.
+void run_record_step_end(int result, bool interrupted = false);
 // Checked entries the last pass did not reach (STOP, Stop on FAIL or ERROR).
 void run_record_not_run(const std::string& name, const std::string& function, int pass);
 void run_record_end(bool stopped, double elapsed);
@@ -152,9 +175,8 @@ struct ClosedRelays {
     std::size_t size() const { return static_cast<std::size_t>(last - first); }
 };
 ClosedRelays closed_relays_of(const RunRecord& run, const JudgedReading& reading);
+// The step a reading was taken in; nullptr once a long loop folded it.
+const StepRecord* step_of(const RunRecord& run, const JudgedReading& reading);
 
-// Counts of the recorded steps by outcome.
-struct StepCounts {
-    int passed = 0, failed = 0, errored = 0, not_run = 0;
-};
+// Counts of the recorded steps by outcome, the folded ones included.
 StepCounts count_steps(const RunRecord& run);

@@ -77,6 +77,7 @@ bool readEntry(const json& e, BenchCard& card, std::string& error) {
         if (!e.at("cal_file").is_boolean()) return error = "\"cal_file\" is not true or false", false;
         card.supplyCalFile = e.at("cal_file").get<bool>();
     }
+    if (!tvxsim::parseInput(e, card.input, error)) return false;
     return tvxsim::readBenchFaults(
         e, [&card](const std::string& n) { return readFault(n, card); }, error);
 }
@@ -128,7 +129,7 @@ std::string tpxCalRecord(int cardId, int type, const std::string& date) {
     if (type == 830)
         r << "vac_source\n0 1.0\n"
           << "dci_source\n-0.5\n0.941\n0.942\n0.943\n0.944\n0.945\n"
-          << "inductors\n1.0001\n1.0002\n1.0003\n1.0004\n1.0005\n1.0006\n0.001\n";
+          << "inductors\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0.001\n";
     return r.str();
 }
 
@@ -187,6 +188,7 @@ int populateBench(const std::string& bench, std::string& error) {
         card->faults = cards[n].faults;
         state->faults = cards[n].mcuFaults;
         state->inputSource = benchSource(cards[n].dmmIndex);
+        applyInput(*card, *state, cards[n].input);
         qvpci::AttachVirtualCard(card);
     }
     return static_cast<int>(cards.size());
