@@ -10,7 +10,8 @@ TEST_P(MessageLinks, RepliesEndByTheirEndMark) {
     ViStatus status = 0;
     const std::string idn = query(vi, "*IDN?\n", &status);
     EXPECT_EQ(status, VI_SUCCESS); // END, not the termination character, ended it
-    EXPECT_NE(idn.find(std::string(GetParam()) == kVxiDmm ? ",34401A," : ",34410A,"), std::string::npos) << idn;
+    EXPECT_NE(idn.find(std::string(GetParam()) == kVxiDmm ? ",34401A," : ",34410A,"), std::string::npos)
+        << idn;
     // two queries in one message: two replies, one per read
     EXPECT_EQ(query(vi, "*OPC?\n*OPC?\n", &status), "1\n");
     unsigned char rest[16] = {};
@@ -57,7 +58,6 @@ TEST_P(MessageLinks, DeviceTheServerDoesNotHaveIsRefused) {
     EXPECT_NE(describe(status).find(other), std::string::npos) << describe(status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, MessageLinks, ::testing::Values(kVxiDmm, kHislipDmm),
-                         [](const auto& info) {
-                             return std::string(info.param) == kVxiDmm ? "Vxi11" : "Hislip";
-                         });
+INSTANTIATE_TEST_SUITE_P(Links, MessageLinks, ::testing::Values(kVxiDmm, kHislipDmm), [](const auto& info) {
+    return std::string(info.param) == kVxiDmm ? "Vxi11" : "Hislip";
+});

@@ -28,7 +28,8 @@ bool decode(const unsigned char* b, Header* h) {
     return true;
 }
 
-std::string message(std::uint8_t type, std::uint8_t control, std::uint32_t parameter, const std::string& payload) {
+std::string message(std::uint8_t type, std::uint8_t control, std::uint32_t parameter,
+                    const std::string& payload) {
     const auto head = encode({type, control, parameter, payload.size()});
     std::string m(reinterpret_cast<const char*>(head.data()), head.size());
     return m + payload;

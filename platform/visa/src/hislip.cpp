@@ -83,7 +83,8 @@ public:
         *written = 0;
         if (lost_) return VI_ERROR_CONN_LOST;
         const unsigned long long deadline = now_ms() + timeoutMs;
-        const std::size_t most = static_cast<std::size_t>(std::clamp<std::uint64_t>(serverMax_, 64, kOurMaxMessage));
+        const std::size_t most =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(serverMax_, 64, kOurMaxMessage));
         do {
             const std::size_t n = std::min(most, count - *written);
             const bool last = *written + n == count;
@@ -122,7 +123,8 @@ public:
                 if (remaining_ == 0) continue;
             }
             // Payload bytes: those held first, then from the socket.
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, stale_ ? 4096 : count));
+            std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, stale_ ? 4096 : count));
             std::size_t n = 0;
             unsigned char scratch[4096];
             unsigned char* to = stale_ ? scratch : data;
@@ -155,7 +157,8 @@ public:
         if (ViStatus s = settle(async_.expect(hislip::kAsyncDeviceClearAcknowledge, &h, &text, deadline));
             s != VI_SUCCESS)
             return s;
-        if (ViStatus s = settle(sync_.send(hislip::message(hislip::kDeviceClearComplete, h.control, 0), deadline));
+        if (ViStatus s =
+                settle(sync_.send(hislip::message(hislip::kDeviceClearComplete, h.control, 0), deadline));
             s != VI_SUCCESS)
             return s;
         for (;;) {
@@ -180,12 +183,14 @@ public:
         const unsigned long long deadline = now_ms() + timeoutMs;
         ViStatus status = VI_SUCCESS;
         sync_.fd = tcp_connect(r.host, r.port, left(deadline), &status, why);
-        if (sync_.fd < 0) return *why = "no HiSLIP instrument answers at " + r.host + " (" + *why + ")", status;
+        if (sync_.fd < 0)
+            return *why = "no HiSLIP instrument answers at " + r.host + " (" + *why + ")", status;
         hislip::Header h;
         std::string text;
-        status = sync_.send(hislip::message(hislip::kInitialize, 0,
-                                            (std::uint32_t{hislip::kProtocolVersion} << 16) | kVendor, r.device),
-                            deadline);
+        status =
+            sync_.send(hislip::message(hislip::kInitialize, 0,
+                                       (std::uint32_t{hislip::kProtocolVersion} << 16) | kVendor, r.device),
+                       deadline);
         if (status == VI_SUCCESS) status = sync_.expect(hislip::kInitializeResponse, &h, &text, deadline);
         if (status != VI_SUCCESS)
             return *why = "the HiSLIP server at " + r.host + " refused \"" + r.device + "\"" +
@@ -195,12 +200,15 @@ public:
         async_.fd = tcp_connect(r.host, r.port, left(deadline), &status, why);
         if (async_.fd < 0) return status;
         status = async_.send(hislip::message(hislip::kAsyncInitialize, 0, session), deadline);
-        if (status == VI_SUCCESS) status = async_.expect(hislip::kAsyncInitializeResponse, &h, &text, deadline);
+        if (status == VI_SUCCESS)
+            status = async_.expect(hislip::kAsyncInitializeResponse, &h, &text, deadline);
         std::string size(8, '\0');
         for (int i = 0; i < 8; ++i)
             size[static_cast<std::size_t>(i)] = static_cast<char>(kOurMaxMessage >> (56 - 8 * i));
-        if (status == VI_SUCCESS) status = async_.send(hislip::message(hislip::kAsyncMaxMsgSize, 0, 0, size), deadline);
-        if (status == VI_SUCCESS) status = async_.expect(hislip::kAsyncMaxMsgSizeResponse, &h, &text, deadline);
+        if (status == VI_SUCCESS)
+            status = async_.send(hislip::message(hislip::kAsyncMaxMsgSize, 0, 0, size), deadline);
+        if (status == VI_SUCCESS)
+            status = async_.expect(hislip::kAsyncMaxMsgSizeResponse, &h, &text, deadline);
         if (status != VI_SUCCESS)
             return *why = "the HiSLIP asynchronous channel at " + r.host + " failed" +
                           (text.empty() ? "" : " (" + text + ")"),

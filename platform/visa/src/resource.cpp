@@ -87,7 +87,8 @@ bool parse_tcpip(const std::vector<std::string>& p, Resource* r, std::string* wh
             r->port = static_cast<int>(port);
             name.resize(comma);
         }
-        if (name.empty() || has_blank(name)) return *why = "the device name \"" + p[2] + "\" is not valid", false;
+        if (name.empty() || has_blank(name))
+            return *why = "the device name \"" + p[2] + "\" is not valid", false;
         r->device = name;
         if (upper(name).rfind("HISLIP", 0) == 0) {
             r->kind = ResourceKind::Hislip;

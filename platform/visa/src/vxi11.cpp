@@ -93,9 +93,8 @@ int core_port(const std::string& host, unsigned timeoutMs, ViStatus* status, std
     }
     pmap query{vxi11::kCoreProgram, vxi11::kVersion, IPPROTO_TCP, 0};
     u_long port = 0;
-    clnt_stat s = clnt_call(c, PMAPPROC_GETPORT, vxi11::proc(xdr_pmap),
-                            reinterpret_cast<char*>(&query), vxi11::proc(xdr_u_long),
-                            reinterpret_cast<char*>(&port), tv_of(timeoutMs));
+    clnt_stat s = clnt_call(c, PMAPPROC_GETPORT, vxi11::proc(xdr_pmap), reinterpret_cast<char*>(&query),
+                            vxi11::proc(xdr_u_long), reinterpret_cast<char*>(&port), tv_of(timeoutMs));
     const std::string text = s == RPC_SUCCESS ? "" : rpc_text(c);
     clnt_destroy(c);
     if (s != RPC_SUCCESS || port == 0 || port > 65535) {
@@ -109,13 +108,14 @@ int core_port(const std::string& host, unsigned timeoutMs, ViStatus* status, std
 
 class Vxi11 : public Transport {
 public:
-    Vxi11(CLIENT* core, std::int32_t lid, std::uint32_t maxRecv) : core_(core), lid_(lid), maxRecv_(maxRecv) {}
+    Vxi11(CLIENT* core, std::int32_t lid, std::uint32_t maxRecv)
+        : core_(core), lid_(lid), maxRecv_(maxRecv) {}
     ~Vxi11() override {
         if (!lost_) {
             vxi11::LinkId id{lid_};
             vxi11::ErrorResp r;
-            call(vxi11::kDestroyLink, vxi11::proc(vxi11::xdr_link_id), &id, vxi11::proc(vxi11::xdr_error_resp),
-                 &r, 1000);
+            call(vxi11::kDestroyLink, vxi11::proc(vxi11::xdr_link_id), &id,
+                 vxi11::proc(vxi11::xdr_error_resp), &r, 1000);
         }
         clnt_destroy(core_);
     }
@@ -204,7 +204,9 @@ private:
 
 OpenResult open_vxi11(const Resource& r, unsigned timeoutMs, ViStatus* status, std::string* why) {
     const unsigned long long deadline = now_ms() + timeoutMs;
-    auto left = [&] { return std::max<unsigned>(1, static_cast<unsigned>(deadline - std::min(deadline, now_ms()))); };
+    auto left = [&] {
+        return std::max<unsigned>(1, static_cast<unsigned>(deadline - std::min(deadline, now_ms())));
+    };
     int port = r.port;
     if (port == 0 && (port = core_port(r.host, timeoutMs, status, why)) == 0) return nullptr;
     int fd = tcp_connect(r.host, port, left(), status, why);

@@ -42,7 +42,7 @@ std::string read_emulator_entry(const nlohmann::json& e, std::size_t index, Emul
     const std::string where = "dmms[" + std::to_string(index) + "]";
     *entry = EmulatorEntry{};
     if (!e.at("emulator").is_string() || !model_from_name(e.at("emulator").get<std::string>(), &entry->model))
-        return where + ".emulator: not 34401A, 34410A, 2000, 2010 or 2015";
+        return where + ".emulator: not 34401A, 34410A, 34460A, 34461A, 34465A, 34470A, 2000, 2010 or 2015";
     if (!e.contains("resource") || !e.at("resource").is_string())
         return where + ".resource: a resource text is needed";
     entry->resource = e.at("resource").get<std::string>();

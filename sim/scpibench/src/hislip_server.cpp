@@ -29,7 +29,8 @@ constexpr std::uint16_t kVendor = 0x5156;
 
 class HislipServer : public LanServer {
 public:
-    HislipServer(std::string device, Responder respond) : device_(std::move(device)), respond_(std::move(respond)) {}
+    HislipServer(std::string device, Responder respond)
+        : device_(std::move(device)), respond_(std::move(respond)) {}
 
     ~HislipServer() override {
         stopping_ = true;
@@ -52,7 +53,8 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
         if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(listenFd_, 8) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            ::listen(listenFd_, 8) != 0 ||
+            ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return std::string("cannot listen on loopback: ") + std::strerror(errno);
         port_ = ntohs(a.sin_port);
         acceptor_ = std::thread([this] { accept_loop(); });
@@ -116,11 +118,13 @@ private:
         unsigned char head[hislip::kHeaderSize];
         if (!receive(fd, head, sizeof head)) return false;
         if (!hislip::decode(head, h)) {
-            send_all(fd, hislip::message(hislip::kFatalError, hislip::kPoorlyFormedHeader, 0, "no HS prologue"));
+            send_all(fd,
+                     hislip::message(hislip::kFatalError, hislip::kPoorlyFormedHeader, 0, "no HS prologue"));
             return false;
         }
         if (h->length > kMaxMessage) {
-            send_all(fd, hislip::message(hislip::kFatalError, hislip::kUnidentifiedError, 0, "message too large"));
+            send_all(
+                fd, hislip::message(hislip::kFatalError, hislip::kUnidentifiedError, 0, "message too large"));
             return false;
         }
         payload->resize(static_cast<std::size_t>(h->length));
@@ -201,7 +205,8 @@ private:
             } else if (h.type == hislip::kAsyncDeviceClear) {
                 answer = hislip::message(hislip::kAsyncDeviceClearAcknowledge, 0, 0);
             } else {
-                answer = hislip::message(hislip::kError, 0, 0, "unexpected " + hislip::type_name(h.type) + " message");
+                answer = hislip::message(hislip::kError, 0, 0,
+                                         "unexpected " + hislip::type_name(h.type) + " message");
             }
             if (!send_all(fd, answer)) return;
         }
@@ -261,7 +266,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<LanServer> start_hislip_server(const std::string& device, Responder respond, std::string* why) {
+std::unique_ptr<LanServer> start_hislip_server(const std::string& device, Responder respond,
+                                               std::string* why) {
     auto server = std::make_unique<HislipServer>(device, std::move(respond));
     *why = server->start();
     return why->empty() ? std::move(server) : nullptr;

@@ -70,7 +70,7 @@ struct Instrument {
     int wake[2] = {-1, -1};
     std::thread thread;
     Link link = Link::Socket;
-    std::string device;           // VXI-11 or HiSLIP device name
+    std::string device;             // VXI-11 or HiSLIP device name
     std::unique_ptr<LanServer> lan; // the VXI-11 or HiSLIP server in front of it
 
     ~Instrument() {

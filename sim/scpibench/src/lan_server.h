@@ -30,7 +30,8 @@ public:
 
 // Each listens on a free loopback port for the device name `device` ("inst0", "hislip0").
 std::unique_ptr<LanServer> start_vxi11_server(const std::string& device, Responder respond, std::string* why);
-std::unique_ptr<LanServer> start_hislip_server(const std::string& device, Responder respond, std::string* why);
+std::unique_ptr<LanServer> start_hislip_server(const std::string& device, Responder respond,
+                                               std::string* why);
 
 // The bytes of program messages split at their line feeds; a message that did not end stays in `input`.
 std::vector<std::string> take_lines(std::string* input, bool endOfMessage);

@@ -319,7 +319,8 @@ public:
                 s.byPort.erase(port);
                 // connections to it end; the service loop then lets them go
                 for (int i = 0; i < svc_max_pollfd; ++i)
-                    if (svc_pollfd[i].fd >= 0 && svc_pollfd[i].fd != x->xp_fd && local_port(svc_pollfd[i].fd) == port)
+                    if (svc_pollfd[i].fd >= 0 && svc_pollfd[i].fd != x->xp_fd &&
+                        local_port(svc_pollfd[i].fd) == port)
                         ::shutdown(svc_pollfd[i].fd, SHUT_RDWR);
                 svc_destroy(x);
             }
@@ -354,7 +355,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<LanServer> start_vxi11_server(const std::string& device, Responder respond, std::string* why) {
+std::unique_ptr<LanServer> start_vxi11_server(const std::string& device, Responder respond,
+                                              std::string* why) {
     auto server = std::make_unique<Vxi11Server>(device, std::move(respond));
     *why = server->start();
     return why->empty() ? std::move(server) : nullptr;

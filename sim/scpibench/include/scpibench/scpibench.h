@@ -1,7 +1,8 @@
 // The SCPI instruments of the virtual bench: each "dmms" entry of the bench file with an
 // "emulator" key is an instrument that answers under the entry's "resource":
 //
-//   {"emulator": "34401A" | "34410A" | "2000" | "2010" | "2015",
+//   {"emulator": "34401A" | "34410A" | "34460A" | "34461A" | "34465A" | "34470A"
+//               | "2000" | "2010" | "2015",
 //    "resource": "TCPIP0::127.0.0.1::5025::SOCKET"   (a loopback TCP port)
 //              | "TCPIP0::127.0.0.1::inst0::INSTR"   (VXI-11 over ONC RPC on loopback)
 //              | "TCPIP0::127.0.0.1::hislip0::INSTR" (HiSLIP on loopback)
@@ -36,7 +37,8 @@ enum class Fault {
 // Starts the instruments of the loaded bench (once; again after the bench changed). "" or why not.
 std::string start();
 // Where the instrument of a bench resource listens ("TCPIP0::127.0.0.1::40123::SOCKET",
-// "TCPIP0::127.0.0.1::inst0,40125::INSTR", "ASRL/dev/pts/7::INSTR"); "" when the bench has no such instrument.
+// "TCPIP0::127.0.0.1::inst0,40125::INSTR", "ASRL/dev/pts/7::INSTR"); "" when the bench has no such
+// instrument.
 std::string live_resource(const std::string& benchResource);
 // The program messages an instrument received, in order, each as received up to its line feed
 // (a carriage return before it stays).
