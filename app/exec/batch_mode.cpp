@@ -187,6 +187,7 @@ const char* usage_text() {
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
            "              [--log FILE] [--append] [--console FILE] [--report FILE]\n"
+           "       qv-rlx --list-instruments [--bench FILE|demo]\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
            "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
@@ -195,7 +196,11 @@ const char* usage_text() {
            "schema/qv-rlx-report.schema.json) or JUnit XML (.xml). The run ends with one summary line on\n"
            "standard error.\n"
            "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option or nothing run,\n"
-           "3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
+           "3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n"
+           "--list-instruments prints the instruments that answer within two seconds, one a line as\n"
+           "\"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast, mDNS), the bench's "
+           "instruments,\n"
+           "serial adapters and usbtmc devices; it exits 0, or 2 when none answered.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -205,6 +210,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"-h", &cmd.help},
         {"--version", &cmd.version},
         {"--headless", &cmd.headless},
+        {"--list-instruments", &cmd.list_instruments},
         {"--continuous", &cmd.continuous},
         {"--pause-on-fail", &cmd.pause_on_fail},
         {"--stop-on-fail", &cmd.stop_on_fail},
@@ -268,6 +274,11 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                             !cmd.console.empty() || !cmd.report.empty();
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
+        return std::nullopt;
+    }
+    if (cmd.list_instruments &&
+        (cmd.headless || batch_only || !cmd.screenshot.empty() || !cmd.testlist.empty())) {
+        *error = "--list-instruments goes only with --bench";
         return std::nullopt;
     }
     if (cmd.headless && !cmd.screenshot.empty()) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "resource.h"
 #include "visa/visa.h"
@@ -47,6 +48,8 @@ OpenResult open_hislip(const Resource& r, unsigned timeoutMs, ViStatus* status, 
 // status and what went wrong.
 int tcp_connect(const std::string& host, int port, unsigned timeoutMs, ViStatus* status, std::string* why);
 OpenResult open_usbtmc(const Resource& r, ViStatus* status, std::string* why);
+// The usbtmc devices connected, as USB0::0xVVVV::0xPPPP::serial::INSTR.
+std::vector<std::string> usbtmc_resources();
 OpenResult open_gpib(const Resource& r, ViStatus* status, std::string* why);
 
 // Milliseconds left until `deadline` (a steady-clock time in ms); 0 when it has passed.

@@ -360,3 +360,18 @@ extern "C" __attribute__((visibility("default"))) int qvscpi_bench_resource(cons
     std::snprintf(live, static_cast<std::size_t>(size), "%s", text.c_str());
     return known;
 }
+
+extern "C" __attribute__((visibility("default"))) int qvscpi_bench_resources(char* resources, int size) {
+    if (!resources || size <= 0) return 0;
+    std::lock_guard lock(qvscpi::all_mutex);
+    std::string text;
+    int count = 0;
+    if (qvscpi::start_locked().empty()) {
+        for (const auto& [key, instrument] : qvscpi::instruments) {
+            text += instrument->benchResource + "\n";
+            ++count;
+        }
+    }
+    std::snprintf(resources, static_cast<std::size_t>(size), "%s", text.c_str());
+    return count;
+}

@@ -52,3 +52,5 @@ void stop();
 
 // For the VISA layer: the live resource of a bench resource; 1 when known, else 0.
 extern "C" int qvscpi_bench_resource(const char* resource, char* live, int size);
+// For the instrument search: the bench resources of all instruments, one a line; their count.
+extern "C" int qvscpi_bench_resources(char* resources, int size);
