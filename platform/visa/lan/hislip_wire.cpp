@@ -35,6 +35,21 @@ std::string message(std::uint8_t type, std::uint8_t control, std::uint32_t param
     return m + payload;
 }
 
+std::string size_payload(std::uint64_t size) {
+    std::string p(8, '\0');
+    for (std::size_t i = 0; i < 8; ++i)
+        p[i] = static_cast<char>(size >> (56 - 8 * i));
+    return p;
+}
+
+std::uint64_t size_of_payload(const std::string& payload) {
+    if (payload.size() < 8) return 0;
+    std::uint64_t size = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        size = (size << 8) | static_cast<unsigned char>(payload[i]);
+    return size;
+}
+
 std::string type_name(std::uint8_t type) {
     switch (type) {
     case kInitialize:

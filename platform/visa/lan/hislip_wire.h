@@ -53,6 +53,9 @@ bool decode(const unsigned char* bytes, Header* h);
 // A whole message: header and payload.
 std::string message(std::uint8_t type, std::uint8_t control, std::uint32_t parameter,
                     const std::string& payload = {});
+// The 8-byte big-endian payload of AsyncMaxMsgSize and its response; 0 from fewer bytes.
+std::string size_payload(std::uint64_t size);
+std::uint64_t size_of_payload(const std::string& payload);
 // The name of a message type for texts ("Data", "type 42").
 std::string type_name(std::uint8_t type);
 

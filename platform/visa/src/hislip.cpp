@@ -202,20 +202,17 @@ public:
         status = async_.send(hislip::message(hislip::kAsyncInitialize, 0, session), deadline);
         if (status == VI_SUCCESS)
             status = async_.expect(hislip::kAsyncInitializeResponse, &h, &text, deadline);
-        std::string size(8, '\0');
-        for (int i = 0; i < 8; ++i)
-            size[static_cast<std::size_t>(i)] = static_cast<char>(kOurMaxMessage >> (56 - 8 * i));
         if (status == VI_SUCCESS)
-            status = async_.send(hislip::message(hislip::kAsyncMaxMsgSize, 0, 0, size), deadline);
+            status = async_.send(
+                hislip::message(hislip::kAsyncMaxMsgSize, 0, 0, hislip::size_payload(kOurMaxMessage)),
+                deadline);
         if (status == VI_SUCCESS)
             status = async_.expect(hislip::kAsyncMaxMsgSizeResponse, &h, &text, deadline);
         if (status != VI_SUCCESS)
             return *why = "the HiSLIP asynchronous channel at " + r.host + " failed" +
                           (text.empty() ? "" : " (" + text + ")"),
                    status;
-        serverMax_ = 0;
-        for (std::size_t i = 0; i < 8 && i < text.size(); ++i)
-            serverMax_ = (serverMax_ << 8) | static_cast<unsigned char>(text[i]);
+        serverMax_ = hislip::size_of_payload(text);
         return VI_SUCCESS;
     }
 

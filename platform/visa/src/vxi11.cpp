@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +27,34 @@ namespace {
 constexpr unsigned kRpcGraceMs = 250;
 constexpr std::uint32_t kPortMapperPort = 111;
 constexpr std::uint32_t kLargestWrite = 1u << 20;
+
+// libtirpc writes with write(): a link the instrument dropped would raise SIGPIPE and end the
+// program. The signal is held back for the calls of this thread and dropped after them.
+class NoSigpipe {
+public:
+    NoSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~NoSigpipe() {
+        if (!wasPending_) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    NoSigpipe(const NoSigpipe&) = delete;
+    NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+private:
+    sigset_t pipe_{}, old_{};
+    bool wasPending_ = false;
+};
 
 timeval tv_of(unsigned ms) {
     return timeval{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
@@ -91,6 +121,7 @@ int core_port(const std::string& host, unsigned timeoutMs, ViStatus* status, std
         *why = "the port mapper at " + host + " cannot be asked";
         return 0;
     }
+    NoSigpipe guard;
     pmap query{vxi11::kCoreProgram, vxi11::kVersion, IPPROTO_TCP, 0};
     u_long port = 0;
     clnt_stat s = clnt_call(c, PMAPPROC_GETPORT, vxi11::proc(xdr_pmap), reinterpret_cast<char*>(&query),
@@ -187,6 +218,7 @@ private:
     template <typename A, typename R>
     ViStatus call(rpcproc_t procedure, xdrproc_t encode, A* args, xdrproc_t decode, R* result, unsigned ms) {
         if (lost_) return VI_ERROR_CONN_LOST;
+        NoSigpipe guard;
         clnt_stat s = clnt_call(core_, procedure, encode, reinterpret_cast<char*>(args), decode,
                                 reinterpret_cast<char*>(result), tv_of(ms));
         ViStatus status = rpc_status(s);
@@ -226,6 +258,7 @@ OpenResult open_vxi11(const Resource& r, unsigned timeoutMs, ViStatus* status, s
     p.clientId = client_id++;
     p.device = r.device;
     vxi11::CreateLinkResp resp;
+    NoSigpipe guard;
     clnt_stat s = clnt_call(core, vxi11::kCreateLink, vxi11::proc(vxi11::xdr_create_link_parms),
                             reinterpret_cast<char*>(&p), vxi11::proc(vxi11::xdr_create_link_resp),
                             reinterpret_cast<char*>(&resp), tv_of(left()));

@@ -198,10 +198,8 @@ private:
         while (!stopping_ && next(fd, &h, &payload)) {
             std::string answer;
             if (h.type == hislip::kAsyncMaxMsgSize) {
-                std::string size(8, '\0');
-                for (int i = 0; i < 8; ++i)
-                    size[static_cast<std::size_t>(i)] = static_cast<char>(kMaxMessage >> (56 - 8 * i));
-                answer = hislip::message(hislip::kAsyncMaxMsgSizeResponse, 0, 0, size);
+                answer = hislip::message(hislip::kAsyncMaxMsgSizeResponse, 0, 0,
+                                         hislip::size_payload(kMaxMessage));
             } else if (h.type == hislip::kAsyncDeviceClear) {
                 answer = hislip::message(hislip::kAsyncDeviceClearAcknowledge, 0, 0);
             } else {

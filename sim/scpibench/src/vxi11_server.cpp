@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +83,11 @@ private:
     }
 
     void loop() {
+        // replies to a client that went away fail with EPIPE instead of ending the process
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (;;) {
             std::vector<pollfd> fds(svc_pollfd, svc_pollfd + svc_max_pollfd);
             fds.push_back({wake_[0], POLLIN, 0});
