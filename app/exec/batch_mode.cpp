@@ -260,6 +260,7 @@ const char* usage_text() {
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
            "              [--log FILE] [--append] [--console FILE] [--report FILE]\n"
            "       qv-rlx --list-instruments [--bench FILE|demo]\n"
+           "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
            "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
