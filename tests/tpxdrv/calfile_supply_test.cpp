@@ -84,6 +84,10 @@ struct LegacyCase {
     bool announced;     // the bench says it upgraded its record
 };
 
+void PrintTo(const LegacyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LegacyRecord : public CalFileSupply, public ::testing::WithParamInterface<LegacyCase> {};
 
 TEST_P(LegacyRecord, OnlyTheBenchsOwnLegacyInductorLinesBecomePairs) {
