@@ -221,6 +221,8 @@ const char* batch_exit_meaning(int code) {
         return "a test failed";
     case BATCH_STOPPED:
         return "the run was stopped before its end";
+    case BATCH_DRIFTING:
+        return "all tests passed, a relay is drifting";
     default:
         return "an error, a refused option or nothing run";
     }
@@ -258,7 +260,8 @@ const char* usage_text() {
            "       qv-rlx --headless [--testlist FILE] [--bench FILE|demo] [--dmm KIND[:RESOURCE]]\n"
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
-           "              [--log FILE] [--append] [--console FILE] [--report FILE]\n"
+           "              [--log FILE] [--append] [--console FILE] [--report FILE] [--exit-on-drift]\n"
+           "       qv-rlx [--headless ...] [--history URL|sqlite:PATH|off] [--drift-threshold F|Xohm]\n"
            "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
@@ -272,7 +275,12 @@ const char* usage_text() {
            "on and waits 10 s after every pass whose Initialize fails.\n"
            "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option, nothing run or\n"
            "a log, summary, report or console file that could not be written whole (the summary line\n"
-           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
+           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end,\n"
+           "4 (only with --exit-on-drift) all tests passed but a relay is drifting.\n"
+           "--history records every run in the run history (default: $QVRLX_HISTORY, else\n"
+           "$XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot take waits in a local spool.\n"
+           "A closed path whose reading rose over its baseline by more than F of the margin to its limit\n"
+           "(default 0.25), or by X ohms, is reported under RELAY DRIFT WARNINGS; no verdict changes.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -287,12 +295,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"--stop-on-fail", &cmd.stop_on_fail},
         {"--stop-on-error", &cmd.stop_on_error},
         {"--append", &cmd.append},
+        {"--exit-on-drift", &cmd.exit_on_drift},
     };
     const std::map<std::string_view, std::string*> values{
         {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
         {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
         {"--module", &cmd.module},         {"--log", &cmd.log},
         {"--console", &cmd.console},       {"--report", &cmd.report},
+        {"--history", &cmd.history},       {"--drift-threshold", &cmd.drift_threshold},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -342,7 +352,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
                             !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
                             cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
-                            !cmd.console.empty() || !cmd.report.empty();
+                            !cmd.console.empty() || !cmd.report.empty() || cmd.exit_on_drift;
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
         return std::nullopt;

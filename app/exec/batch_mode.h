@@ -28,10 +28,13 @@ struct CommandLine {
     bool append = false;
     std::string console;
     std::string report; // report file: .html, .json or .xml
+    std::string history;         // the run history: URL, sqlite:PATH or off ("" = the default)
+    std::string drift_threshold; // a fraction of the margin to the limit, or ohms ("0.5ohm")
+    bool exit_on_drift = false;  // batch: exit 4 when all passed but a relay is drifting
 };
 
 // Exit codes of batch mode.
-enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2, BATCH_STOPPED = 3 };
+enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2, BATCH_STOPPED = 3, BATCH_DRIFTING = 4 };
 const char* batch_exit_meaning(int code);
 
 struct RunRecord;
