@@ -35,8 +35,9 @@ double slope_of(const std::vector<double>& y) {
     return d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
-// Contact paths only: they alone have an upper limit a rise runs into.
-constexpr int kUpperLimitMode = 2;
+// Closed paths judged against an upper limit (contact) or inside a window (through an adapter
+// resistor): a rise runs into their upper limit. Open paths (mode 0) have none.
+constexpr int kLowerLimitOnly = 0;
 
 using PathMap = std::unordered_map<std::string, PathSeries>;
 
@@ -74,8 +75,8 @@ PathMap read_series(HistoryDb& db, const std::string& serial, const std::vector<
     PathMap out;
     for (const auto& run : runs) {
         const DbRows rows = db.query("SELECT label, relays, reading, high, passed FROM readings "
-                                     "WHERE run_uuid = ? AND serial = ? AND mode = ? ORDER BY seq",
-                                     {run.uuid, serial, kUpperLimitMode});
+                                     "WHERE run_uuid = ? AND serial = ? AND mode <> ? ORDER BY seq",
+                                     {run.uuid, serial, kLowerLimitOnly});
         if (out.empty()) out.reserve(rows.size());
         for (const auto& x : rows) {
             PathSeries& s = out[std::get<std::string>(x[0].v)];
@@ -160,7 +161,7 @@ std::vector<DriftWarning> find_run_drift(HistoryDb& db, const HistoryRun& run,
         // This run's own readings, last (a run judged before it is recorded, or re-judged after).
         std::unordered_map<std::string, PathPoint> mine;
         for (const auto& r : run.readings) {
-            if (r.module != static_cast<int>(m) || r.mode != kUpperLimitMode) continue;
+            if (r.module != static_cast<int>(m) || r.mode == kLowerLimitOnly) continue;
             mine[r.label] = PathPoint{run.uuid, run.started_at, r.reading, r.high, r.passed, false};
             series[r.label].label = r.label;
             series[r.label].relays = r.relays;
