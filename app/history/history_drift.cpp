@@ -61,7 +61,8 @@ std::vector<RunRef> runs_to_read(HistoryDb& db, const std::string& serial, const
     std::set<std::size_t> pick;
     for (std::size_t i = from; i < rows.size() && i < from + 2 * s.baseline_runs; ++i)
         pick.insert(i);
-    for (std::size_t i = rows.size() > static_cast<std::size_t>(s.trend_runs) ? rows.size() - s.trend_runs : 0;
+    for (std::size_t i = rows.size() > static_cast<std::size_t>(s.trend_runs) ? rows.size() - s.trend_runs
+                                                                              : 0;
          i < rows.size(); ++i)
         pick.insert(i);
     std::vector<RunRef> out;
@@ -84,7 +85,8 @@ PathMap read_series(HistoryDb& db, const std::string& serial, const std::vector<
                 s.label = x[0].as_text();
                 s.relays = x[1].as_text();
             }
-            PathPoint p{run.uuid, run.at, x[2].as_double(), x[3].as_double(), x[4].as_int() != 0, run.baseline_mark};
+            PathPoint p{run.uuid,           run.at,           x[2].as_double(), x[3].as_double(),
+                        x[4].as_int() != 0, run.baseline_mark};
             if (!s.points.empty() && s.points.back().run == run.uuid) {
                 s.points.back() = std::move(p);
             } else {

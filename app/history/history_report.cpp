@@ -75,12 +75,13 @@ TrendReport build_trend_report(HistoryDb& db, const TrendOptions& options) {
             m.charts.push_back(std::move(s));
         }
         // How far into its range: from 0 ohm to a contact limit, from the low end of a window.
-        for (const auto& x : db.query("SELECT label, relays, reading, high, (reading - low) / (high - low) AS used "
-                                      "FROM readings WHERE run_uuid = ? AND serial = ? AND mode <> 0 AND passed = 1 "
-                                      "AND high > low ORDER BY used DESC LIMIT ?",
-                                      {m.last_run, serial, options.top}))
-            rep.closest.push_back(
-                {serial, x[0].as_text(), x[1].as_text(), x[2].as_double(), x[3].as_double(), x[4].as_double()});
+        for (const auto& x :
+             db.query("SELECT label, relays, reading, high, (reading - low) / (high - low) AS used "
+                      "FROM readings WHERE run_uuid = ? AND serial = ? AND mode <> 0 AND passed = 1 "
+                      "AND high > low ORDER BY used DESC LIMIT ?",
+                      {m.last_run, serial, options.top}))
+            rep.closest.push_back({serial, x[0].as_text(), x[1].as_text(), x[2].as_double(), x[3].as_double(),
+                                   x[4].as_double()});
         if (rep.generated_at - m.last_at > options.stale_days * 86400.0) rep.stale.push_back(serial);
     }
     std::sort(rep.closest.begin(), rep.closest.end(),
