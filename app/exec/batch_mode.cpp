@@ -228,6 +228,13 @@ const char* batch_exit_meaning(int code) {
     }
 }
 
+std::vector<std::string> drifting_relay_names(const RunRecord& run, const FaultMapData& map) {
+    std::vector<std::string> names;
+    for (const auto& d : run.diagnosis)
+        if (d.cls == DiagClass::Drifting) names.push_back(relay_id_text(d.relay, map.bank_word));
+    return names;
+}
+
 std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code) {
     const StepCounts c = count_steps(run);
     const std::vector<std::string> faulty = faulty_relay_names(map);
@@ -246,13 +253,19 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
     const char* meaning = !records_lost().empty() && exit_code == BATCH_ERROR
                               ? "the run's records could not be written whole"
                               : batch_exit_meaning(exit_code);
-    // Scripts read this line: a count of stopped steps is added only when there is one.
+    // Scripts read this line: a count of stopped steps is added only when there is one, and the
+    // drifting relays only when the history found some.
     const std::string stopped = c.stopped ? fmt::format(", {} stopped", c.stopped) : "";
+    const std::vector<std::string> drifting = drifting_relay_names(run, map);
+    std::string drift;
+    for (std::size_t i = 0; i < drifting.size() && i < kNamesShown; ++i)
+        drift += (i ? ", " : "; drifting relays: ") + drifting[i];
+    if (drifting.size() > kNamesShown) drift += fmt::format(" and {} more", drifting.size() - kNamesShown);
     return fmt::format(
         "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run{}; verdicts {} passed, "
-        "{} failed; faulty relays: {}; elapsed {:.2f} s{}; exit {} ({})",
+        "{} failed; faulty relays: {}{}; elapsed {:.2f} s{}; exit {} ({})",
         c.passed, c.failed, c.errored, c.not_run, stopped, run.verdicts_passed, run.verdicts_failed, relays,
-        run.elapsed, lost, exit_code, meaning);
+        drift, run.elapsed, lost, exit_code, meaning);
 }
 
 const char* usage_text() {
@@ -461,6 +474,10 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         exit_code = verdict_of_last_run();
         // A signal after the last step (while the report was written) still means "stopped".
         if (stop_ever_requested && exit_code != BATCH_ERROR) exit_code = BATCH_STOPPED;
+        // Drift changes no verdict; asked for, it only tells a script apart from a plain pass.
+        if (cmd.exit_on_drift && exit_code == BATCH_ALL_PASSED &&
+            !drifting_relay_names(LastRunRecord, map).empty())
+            exit_code = BATCH_DRIFTING;
         // The summary is a line of its own, also after a fault map picture without a line end.
         std::fprintf(stderr, "%s\n", run_summary_line(LastRunRecord, map, exit_code).c_str());
     }

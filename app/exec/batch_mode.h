@@ -42,6 +42,8 @@ struct FaultMapData;
 // The one line batch mode ends with on standard error: steps and verdicts by outcome, the
 // faulty relays by K number, the elapsed time and the exit status with its meaning.
 std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code);
+// Relays the run history classed drifting ("BANK1 K7"), in the record's order.
+std::vector<std::string> drifting_relay_names(const RunRecord& run, const FaultMapData& map);
 
 const char* usage_text();
 // Parses argv[1..]; nullopt with *error set on an unknown option, a missing or bad value, or

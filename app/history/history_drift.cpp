@@ -226,9 +226,11 @@ std::string drift_warning_text(const std::vector<DriftWarning>& warnings) {
     for (const auto& w : warnings) {
         const std::string left =
             w.a.runs_left < 0 ? "not rising now" : fmt::format("about {} runs left", w.a.runs_left);
-        text += fmt::format("\n{} ({}): baseline {:.3f} Ohm, now {:.3f} Ohm, limit {:.2f} Ohm; {}",
-                            w.relays.empty() ? w.label : w.relays, w.label, w.a.baseline, w.a.now, w.a.limit,
-                            left);
+        const auto from = w.label.find_first_not_of(' ');
+        const std::string label = from == std::string::npos ? w.label : w.label.substr(from);
+        text +=
+            fmt::format("\n{} ({}): baseline {:.3f} Ohm, now {:.3f} Ohm, limit {:.2f} Ohm; {}",
+                        w.relays.empty() ? label : w.relays, label, w.a.baseline, w.a.now, w.a.limit, left);
     }
     text += "\n" + std::string(76, '*') + "\n";
     return text;
