@@ -259,6 +259,7 @@ const char* usage_text() {
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
            "              [--log FILE] [--append] [--console FILE] [--report FILE]\n"
+           "       qv-rlx --list-instruments [--bench FILE|demo]\n"
            "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
@@ -272,7 +273,10 @@ const char* usage_text() {
            "on and waits 10 s after every pass whose Initialize fails.\n"
            "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option, nothing run or\n"
            "a log, summary, report or console file that could not be written whole (the summary line\n"
-           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
+           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n"
+           "--list-instruments prints the instruments that answer within two seconds, one a line as\n"
+           "\"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast, mDNS), bench instruments,\n"
+           "serial adapters and usbtmc devices; it exits 0, or 2 when none answered.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -282,6 +286,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"-h", &cmd.help},
         {"--version", &cmd.version},
         {"--headless", &cmd.headless},
+        {"--list-instruments", &cmd.list_instruments},
         {"--continuous", &cmd.continuous},
         {"--pause-on-fail", &cmd.pause_on_fail},
         {"--stop-on-fail", &cmd.stop_on_fail},
@@ -345,6 +350,11 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                             !cmd.console.empty() || !cmd.report.empty();
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
+        return std::nullopt;
+    }
+    if (cmd.list_instruments &&
+        (cmd.headless || batch_only || !cmd.screenshot.empty() || !cmd.testlist.empty())) {
+        *error = "--list-instruments goes only with --bench";
         return std::nullopt;
     }
     if (cmd.headless && !cmd.screenshot.empty()) {
