@@ -275,6 +275,7 @@ const char* usage_text() {
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
            "              [--log FILE] [--append] [--console FILE] [--report FILE] [--exit-on-drift]\n"
            "       qv-rlx [--headless ...] [--history URL|sqlite:PATH|off] [--drift-threshold F|Xohm]\n"
+           "       qv-rlx --list-instruments [--bench FILE|demo]\n"
            "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
@@ -290,6 +291,9 @@ const char* usage_text() {
            "a log, summary, report or console file that could not be written whole (the summary line\n"
            "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end,\n"
            "4 (only with --exit-on-drift) all tests passed but a relay is drifting.\n"
+           "--list-instruments prints the instruments that answer within two seconds, one a line as\n"
+           "\"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast, mDNS), bench instruments,\n"
+           "serial adapters and usbtmc devices; it exits 0, or 2 when none answered.\n"
            "--history records every run in the run history (default: $QVRLX_HISTORY, else\n"
            "$XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot take waits in a local spool.\n"
            "A closed path whose reading rose over its baseline by more than F of the margin to its limit\n"
@@ -303,6 +307,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"-h", &cmd.help},
         {"--version", &cmd.version},
         {"--headless", &cmd.headless},
+        {"--list-instruments", &cmd.list_instruments},
         {"--continuous", &cmd.continuous},
         {"--pause-on-fail", &cmd.pause_on_fail},
         {"--stop-on-fail", &cmd.stop_on_fail},
@@ -368,6 +373,11 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                             !cmd.console.empty() || !cmd.report.empty() || cmd.exit_on_drift;
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
+        return std::nullopt;
+    }
+    if (cmd.list_instruments &&
+        (cmd.headless || batch_only || !cmd.screenshot.empty() || !cmd.testlist.empty())) {
+        *error = "--list-instruments goes only with --bench";
         return std::nullopt;
     }
     if (cmd.headless && !cmd.screenshot.empty()) {
