@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -27,7 +28,21 @@ namespace {
 
 std::vector<DriftWarning> drift;
 HistoryRun pending; // the run as judged before the reports, recorded after them
-std::thread startup_flush;
+// Work beside the UI thread that must end before the process does: a std::thread still
+// joinable at exit would abort it, and batch mode runs no finish hooks.
+struct Background {
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~Background() { join(); }
+};
+Background startup_flush;
+// The last run's recording: the operator gets the window (and a script its summary line) back
+// at once; the next run's drift check waits for it, so it sees that run.
+Background recording;
+std::mutex recording_mutex;
+std::string recording_message; // what the recording had to say, shown by the UI thread later
 
 double now_epoch() {
     timespec ts{};
@@ -119,7 +134,18 @@ void append_to_log(const std::string& text) {
 }
 
 // Before the reports: judge the run's closed paths against the module's history.
+void show_recording_message() {
+    std::string message;
+    {
+        std::lock_guard<std::mutex> lock(recording_mutex);
+        message.swap(recording_message);
+    }
+    if (!message.empty()) ReturnMessage(fmt::format("\nhistory (last run): {}\n", message));
+}
+
 void judge_drift(RunRecord& run) {
+    recording.join();
+    show_recording_message();
     drift.clear();
     pending = {};
     HistoryTarget target;
@@ -162,11 +188,15 @@ void judge_drift(RunRecord& run) {
 void record_run(RunRecord& run) {
     HistoryTarget target;
     if (pending.uuid.empty() || !records(run, &target)) return;
-    const RecordOutcome out = record_or_spool(target, pending);
-    if (!out.message.empty()) {
-        ReturnMessage(fmt::format("\nhistory: {}\n", out.message));
+    recording.join();
+    recording.thread = std::thread([target, run = std::move(pending)] {
+        const RecordOutcome out = record_or_spool(target, run);
+        if (out.message.empty()) return;
         std::fprintf(stderr, "qv-rlx: history: %s\n", out.message.c_str());
-    }
+        std::lock_guard<std::mutex> lock(recording_mutex);
+        recording_message = out.message;
+    });
+    pending = {};
 }
 
 const RunObserverRegistration judge_registration({"history drift", kObserveHistory, nullptr, judge_drift});
@@ -179,7 +209,7 @@ void flush_at_startup() {
     if (!std::filesystem::exists(spool_path())) return;
     HistoryTarget target;
     if (!target_now(&target)) return;
-    startup_flush = std::thread([target] {
+    startup_flush.thread = std::thread([target] {
         const FlushOutcome f = flush_spool(target);
         if (f.sent)
             std::fprintf(stderr, "qv-rlx: history: %d spooled run(s) sent to %s\n", f.sent,
@@ -187,7 +217,8 @@ void flush_at_startup() {
     });
 }
 void join_startup_flush() {
-    if (startup_flush.joinable()) startup_flush.join();
+    startup_flush.join();
+    recording.join();
 }
 const StartupHookRegistration flush_hook(90, "history spool", flush_at_startup);
 const FinishHookRegistration join_hook("history spool", join_startup_flush);
