@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "test_name.h"
 
 class DemoInstruments : public ::testing::TestWithParam<const char*> {};
 
@@ -22,4 +23,5 @@ TEST_P(DemoInstruments, PassEveryVerdictOfTheDemoModule) {
 INSTANTIATE_TEST_SUITE_P(Resources, DemoInstruments,
                          ::testing::Values("hp34401:TCPIP0::127.0.0.1::5025::SOCKET",
                                            "hp34401:TCPIP0::127.0.0.1::5026::SOCKET", "ke20xx:ASRL1::INSTR",
-                                           "ni:Dev1"));
+                                           "ni:Dev1"),
+                         name_by_text);

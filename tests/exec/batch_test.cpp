@@ -11,6 +11,7 @@
 #include "exec/ruv_sup.h"
 #include "exec_fixture.h"
 #include "report_check.h"
+#include "test_name.h"
 
 namespace {
 
@@ -40,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--headless", "--run", "all,A"}, "--run all"},
                       BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
                       BadLine{{"--headless", "--report", "r.txt"}, ".html, .json or .xml"},
-                      BadLine{{"--report", "r.html"}, "need --headless"}));
+                      BadLine{{"--report", "r.html"}, "need --headless"}),
+    name_by([](const BadLine& c) {
+        std::string words;
+        for (const auto& a : c.args)
+            words += a + " ";
+        return words;
+    }));
 
 TEST(CommandLine, FullBatchLineIsTakenApart) {
     std::string error;
@@ -91,7 +98,8 @@ TEST_P(BatchExit, ReflectsTheWorstResult) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchExit,
                          ::testing::Values(ExitCase{"P", 0}, ExitCase{"P,Q", 0}, ExitCase{"P,F", 1},
-                                           ExitCase{"F,E", 2}, ExitCase{"all", 2}, ExitCase{"Nope", 2}));
+                                           ExitCase{"F,E", 2}, ExitCase{"all", 2}, ExitCase{"Nope", 2}),
+                         name_by([](const ExitCase& c) { return c.run; }));
 
 TEST_F(Batch, ResultsGoToStandardOutputAndPopupsAreAnsweredByRule) {
     script_step = [] {

@@ -9,6 +9,7 @@
 #include "qvclock/clock.h"
 #include "relay/display_matrix.h"
 #include "switch/init_matrix.h"
+#include "test_name.h"
 
 namespace {
 
@@ -177,7 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"A t_pass\nB t_fail\nC t_error\nD t_pass\n", IVPUI_STOPONFAIL, 2},
                       StopCase{"A t_pass\nB t_error\nC t_fail\nD t_pass\n", IVPUI_STOPONERROR, 2},
                       StopCase{"A t_pass\nB t_error\nC t_pass\nD t_pass\n", IVPUI_STOPONFAIL, 4},
-                      StopCase{"A t_pass\nB t_fail\nC t_pass\nD t_pass\n", IVPUI_STOPONERROR, 4}));
+                      StopCase{"A t_pass\nB t_fail\nC t_pass\nD t_pass\n", IVPUI_STOPONERROR, 4}),
+    name_by([](const StopCase& c) {
+        return std::string(c.control == IVPUI_STOPONFAIL ? "StopOnFail" : "StopOnError") + " ends after " +
+               std::to_string(c.ran);
+    }));
 
 TEST_F(RunControl, ListClicksDuringARunAreUndone) {
     start("A t_script\nB t_pass\nC t_pass\n");

@@ -492,7 +492,8 @@ TEST_P(StopAtAdapterQuestion, EndsTheScanBeforeItsRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StopAtAdapterQuestion,
-                         ::testing::Values("scan_all_isolation", "scan_all_isolation_selected"));
+                         ::testing::Values("scan_all_isolation", "scan_all_isolation_selected"),
+                         name_by_text);
 
 TEST_F(RelayBench, CardCountBeyondTheSizesIsRefusedBeforeAnyRelayMoves) {
     ASSERT_NO_FATAL_FAILURE(open("KM-247-2-x8", kThreeCards));
