@@ -4,6 +4,15 @@
 
 #include "exec/report.h"
 
+namespace {
+
+// The JUnit schema's timestamp is an xs:dateTime in local time without a zone.
+std::string junit_timestamp(const std::string& iso) {
+    return iso.substr(0, 19);
+}
+
+} // namespace
+
 std::string report_junit(const RunRecord& run, const FaultMapData& map) {
     const StepCounts c = count_steps(run);
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -12,9 +21,9 @@ std::string report_junit(const RunRecord& run, const FaultMapData& map) {
                      "time=\"{:.3f}\">\n",
                      run.steps.size(), c.failed, c.errored, c.not_run, run.elapsed);
     x += fmt::format("<testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\" "
-                     "time=\"{:.3f}\" timestamp=\"{} {}\">\n",
+                     "time=\"{:.3f}\" timestamp=\"{}\">\n",
                      xml_escape(suite), run.steps.size(), c.failed, c.errored, c.not_run, run.elapsed,
-                     xml_escape(run.date), xml_escape(run.start));
+                     xml_escape(junit_timestamp(run.started_at)));
     x += "<properties>\n";
     auto property = [&](const std::string& name, const std::string& value) {
         x += fmt::format("<property name=\"{}\" value=\"{}\"/>\n", xml_escape(name), xml_escape(value));
