@@ -1,5 +1,6 @@
 #include "exec/run_record.h"
 
+#include <algorithm>
 #include <ctime>
 #include <sstream>
 
@@ -23,6 +24,29 @@ std::string panel_text(int control) {
     return text;
 }
 
+// Steps kept in full; past it the oldest tenth is folded per test. The results window, too, keeps
+// only the latest lines of a long run.
+constexpr std::size_t kMaxSteps = 2000;
+constexpr std::size_t kFoldAtOnce = kMaxSteps / 10;
+
+void fold_oldest_steps(RunRecord& r) {
+    for (std::size_t i = 0; i < kFoldAtOnce && i < r.steps.size(); ++i) {
+        const StepRecord& s = r.steps[i];
+        auto f = std::find_if(r.folded.begin(), r.folded.end(), [&](const FoldedSteps& e) {
+            return e.name == s.name && e.function == s.function;
+        });
+        if (f == r.folded.end()) {
+            f = r.folded.insert(r.folded.end(), FoldedSteps{s.name, s.function, s.pass, s.pass, {}, 0, 0});
+        }
+        f->last_pass = s.pass;
+        f->counts.add(s.outcome);
+        f->seconds += s.seconds;
+        f->fault_lines += static_cast<long>(s.faults.size());
+    }
+    r.steps.erase(r.steps.begin(),
+                  r.steps.begin() + static_cast<std::ptrdiff_t>(std::min(kFoldAtOnce, r.steps.size())));
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -41,6 +65,8 @@ const char* step_outcome_name(StepOutcome outcome) {
         return "failed";
     case StepOutcome::Errored:
         return "errored";
+    case StepOutcome::Stopped:
+        return "stopped";
     case StepOutcome::NotRun:
         break;
     }
@@ -56,6 +82,26 @@ std::string iso8601_now() {
     const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}", t.tm_year + 1900, t.tm_mon + 1,
                        t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, offset < 0 ? '-' : '+', hours, minutes);
+}
+
+void StepCounts::add(StepOutcome outcome) {
+    switch (outcome) {
+    case StepOutcome::Passed:
+        ++passed;
+        break;
+    case StepOutcome::Failed:
+        ++failed;
+        break;
+    case StepOutcome::Errored:
+        ++errored;
+        break;
+    case StepOutcome::NotRun:
+        ++not_run;
+        break;
+    case StepOutcome::Stopped:
+        ++stopped;
+        break;
+    }
 }
 
 void run_record_begin() {
@@ -76,6 +122,7 @@ void run_record_begin() {
 }
 
 void run_record_step_begin(const std::string& name, const std::string& function, int pass) {
+    if (LastRunRecord.steps.size() >= kMaxSteps) fold_oldest_steps(LastRunRecord);
     StepRecord s;
     s.name = name;
     s.function = function;
@@ -85,15 +132,19 @@ void run_record_step_begin(const std::string& name, const std::string& function,
     LastRunRecord.passes = pass;
 }
 
-void run_record_step_end(int result) {
+void run_record_step_end(int result, bool interrupted) {
     if (LastRunRecord.steps.empty()) return;
     StepRecord& s = LastRunRecord.steps.back();
     s.result = result;
-    s.outcome = result == 1 ? StepOutcome::Passed : result == 2 ? StepOutcome::Errored : StepOutcome::Failed;
+    s.outcome = interrupted   ? StepOutcome::Stopped
+                : result == 1 ? StepOutcome::Passed
+                : result == 2 ? StepOutcome::Errored
+                              : StepOutcome::Failed;
     s.seconds = Timer() - s.seconds;
 }
 
 void run_record_not_run(const std::string& name, const std::string& function, int pass) {
+    if (LastRunRecord.steps.size() >= kMaxSteps) fold_oldest_steps(LastRunRecord);
     StepRecord s;
     s.name = name;
     s.function = function;
@@ -128,21 +179,14 @@ void run_record_verdict(short mode, double measured, double low, double high, bo
 
 StepCounts count_steps(const RunRecord& run) {
     StepCounts c;
-    for (const auto& s : run.steps) {
-        switch (s.outcome) {
-        case StepOutcome::Passed:
-            ++c.passed;
-            break;
-        case StepOutcome::Failed:
-            ++c.failed;
-            break;
-        case StepOutcome::Errored:
-            ++c.errored;
-            break;
-        case StepOutcome::NotRun:
-            ++c.not_run;
-            break;
-        }
+    for (const auto& s : run.steps)
+        c.add(s.outcome);
+    for (const auto& f : run.folded) {
+        c.passed += f.counts.passed;
+        c.failed += f.counts.failed;
+        c.errored += f.counts.errored;
+        c.not_run += f.counts.not_run;
+        c.stopped += f.counts.stopped;
     }
     return c;
 }

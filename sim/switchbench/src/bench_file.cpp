@@ -168,6 +168,30 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
     module.set_channel_fault(s, channel, fault);
 }
 
+// The adapter's isolation-path resistors as built: a number for the first bus, or a list of one
+// value per bus. Each lies within the resistors' tolerance; a value outside it is a faulty
+// adapter, which the adapter check is there to find, not a module to test.
+void parse_isolation_ohms(const json& v, const std::string& path, Module& module) {
+    const std::string place = path + ".isolation_ohms";
+    if (!is_kora(module.hw().family)) fail(place, fmt::format("{} is no KORA module", module.hw().code));
+    const json list = v.is_array() ? v : json::array({v});
+    const std::size_t buses = module.isolation_nominal(1) > 0.0 ? 2 : 1;
+    if (list.empty() || list.size() > buses)
+        fail(place, fmt::format("give a number or a list of 1 to {} numbers, one per bus", buses));
+    for (std::size_t bus = 0; bus < list.size(); ++bus) {
+        const std::string at = v.is_array() ? fmt::format("{}[{}]", place, bus) : place;
+        if (!list[bus].is_number()) fail(at, "must be a number");
+        const double ohms = list[bus].get<double>(),
+                     nominal = module.isolation_nominal(static_cast<int>(bus));
+        const double lo = nominal * (1.0 - Module::kIsolationTolerance),
+                     hi = nominal * (1.0 + Module::kIsolationTolerance);
+        if (!std::isfinite(ohms) || ohms < lo || ohms > hi)
+            fail(at,
+                 fmt::format("{} is outside the adapter's tolerance {:g}..{:g}", list[bus].dump(), lo, hi));
+        module.set_isolation_ohms(static_cast<int>(bus), ohms);
+    }
+}
+
 // The model as the module reports it ("KM-247-2"), as users copy it: the rows of sub-unit 1
 // tell the models of one report apart.
 const HwModel* model_as_reported(const json& m, const std::string& path, const std::string& model) {
@@ -189,7 +213,9 @@ const HwModel* model_as_reported(const json& m, const std::string& path, const s
 
 std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     if (!m.is_object()) fail(path, "must be an object");
-    only_keys(m, path, {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "faults"});
+    only_keys(m, path,
+              {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "isolation_ohms",
+               "faults"});
     ModuleSpec setup;
     setup.resource = text(m, path, "resource", kMaxResourceLength, nullptr);
     std::string model = text(m, path, "model", 19, nullptr);
@@ -205,6 +231,7 @@ std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     }
     setup.subs = parse_subunits(m, path, *setup.hw, setup.dcs);
     auto module = std::make_unique<Module>(setup);
+    if (m.contains("isolation_ohms")) parse_isolation_ohms(m.at("isolation_ohms"), path, *module);
     if (m.contains("faults")) {
         const json& faults = m.at("faults");
         if (!faults.is_array()) fail(path + ".faults", "must be a list");
