@@ -38,6 +38,11 @@ protected:
     void expect_failed(const std::string& text, const std::string& label, bool first = false) const;
 };
 
+// A model code as a test name: "KM-621-1-10/8/2" -> "KM_621_1_10_8_2".
+inline std::string model_test_name(std::string_view code) {
+    return test_name(code);
+}
+
 // A fault in bench JSON.
 std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms = 0);
 std::string channel_fault(const char* kind, int subunit, int channel, double ohms = 0);
