@@ -279,8 +279,7 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
 // "Examples:" become sections of their own, "Exit status:" the EXIT STATUS section).
 const char* usage_text() {
     return "Usage: qv-rlx [--bench FILE|demo] [--testlist FILE] [--screenshot FILE]\n"
-           "  or:  qv-rlx --headless [--bench FILE|demo] [--dmm KIND[:RESOURCE]] [--module TEXT]\n"
-           "              --run NAME[,NAME...]|all [OPTION]...\n"
+           "  or:  qv-rlx --headless [--bench FILE|demo] [--dmm KIND[:RESOURCE]] [OPTION]... --run NAME|all\n"
            "Self-test tool for PXI relay switching modules: closes relay paths, reads settled resistances\n"
            "with a DMM, judges every relay and lists every faulty relay by its K number. Without\n"
            "--headless the operator's window opens.\n"

@@ -26,7 +26,8 @@ for f in ./usr/bin/qv-rlx ./usr/share/qv-rlx/QV-RLX.INP ./usr/share/applications
 done
 grep -q "tests/bin\|bench/bin\|fakedmm" <<<"$contents" && fail "the package holds test files"
 description=$(dpkg-deb -f "$deb" Description)
-grep -q ";" <<<"$description" && fail "the description holds a list separator: $description"
+# Two quoted pieces in CMake become a list: a ";" at the start of a line is the join.
+grep -qE '(^|\s);' <<<"$description" && fail "the description holds a list separator: $description"
 lint="lintian not installed"
 if command -v lintian >/dev/null; then
   # Run as a user may: lintian refuses to run as root without this.
