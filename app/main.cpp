@@ -9,6 +9,7 @@
 #include "exec/batch_mode.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
+#include "history/history_command.h"
 #include "ui/ui.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     // report; the default action would end the program with nothing said and no summary.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "history") return run_history_command({args.begin() + 1, args.end()});
     std::string error;
     const auto cmd = parse_command_line(args, &error);
     if (!cmd) {

@@ -280,6 +280,7 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
 const char* usage_text() {
     return "Usage: qv-rlx [--bench FILE|demo] [--testlist FILE] [--screenshot FILE]\n"
            "  or:  qv-rlx --headless [--bench FILE|demo] [--dmm KIND[:RESOURCE]] [OPTION]... --run NAME|all\n"
+           "  or:  qv-rlx history [--history URL] [OPTION]...   (the run history: qv-rlx history --help)\n"
            "Self-test tool for PXI relay switching modules: closes relay paths, reads settled resistances\n"
            "with a DMM, judges every relay and lists every faulty relay by its K number. Without\n"
            "--headless the operator's window opens.\n"

@@ -1,6 +1,7 @@
 #include "bench_file.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,16 @@ void only_keys(const json& object, const std::string& path, std::initializer_lis
             known = known || key == k;
         if (!known) fail(path, fmt::format("unknown key \"{}\"", key));
     }
+}
+
+// The run of a sequence the bench stands in for: QVRLX_BENCH_RUN, from 1; 1 when unset or not a
+// whole number of at least 1.
+int bench_run_number() {
+    const char* text = std::getenv("QVRLX_BENCH_RUN");
+    if (!text || !*text) return 1;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return *end == '\0' && n >= 1 && n <= 1000000 ? static_cast<int>(n) : 1;
 }
 
 int whole_number(const json& object, const std::string& path, const char* key, int lo, int hi) {
@@ -104,7 +115,8 @@ std::vector<Layout> parse_subunits(const json& m, const std::string& path, const
 
 void parse_fault(const json& f, const std::string& at, Module& module) {
     if (!f.is_object()) fail(at, "must be an object");
-    only_keys(f, at, {"kind", "ohms", "subunit", "row", "column", "channel", "daughter_card"});
+    only_keys(f, at,
+              {"kind", "ohms", "ohms_per_run", "subunit", "row", "column", "channel", "daughter_card"});
     if (!f.contains("kind")) fail(at, "\"kind\" is missing");
     const json& k = f.at("kind");
     if (is_resistor_fault_kind(k)) return parse_resistor_fault(f, at, module, fail);
@@ -124,8 +136,17 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
             o.get<double>() > 1e9)
             fail(at + ".ohms", fmt::format("{} is not a resistance above 0 and up to 1e9", o.dump()));
         fault.ohms = o.get<double>();
-    } else if (f.contains("ohms")) {
-        fail(at + ".ohms", "only a high fault has ohms");
+        if (f.contains("ohms_per_run")) {
+            // A contact that wears: the fault grows with each run of a sequence, numbered by
+            // QVRLX_BENCH_RUN from 1, so the history sees the drift a real relay would show.
+            const json& g = f.at("ohms_per_run");
+            if (!g.is_number() || !std::isfinite(g.get<double>()) || g.get<double>() < 0.0 ||
+                g.get<double>() > 1e6)
+                fail(at + ".ohms_per_run", fmt::format("{} is not a resistance of 0 up to 1e6", g.dump()));
+            fault.ohms += g.get<double>() * (bench_run_number() - 1);
+        }
+    } else if (f.contains("ohms") || f.contains("ohms_per_run")) {
+        fail(at + (f.contains("ohms") ? ".ohms" : ".ohms_per_run"), "only a high fault has ohms");
     }
 
     auto need = [&](const char* key, const char* why) {
