@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dmm/dmm_find.h"
 #include "exec/batch_mode.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
     // The bench is plugged in below the layers before any of them loads.
     if (!cmd->bench.empty()) setenv("QVRLX_BENCH", cmd->bench.c_str(), 1);
+    if (cmd->list_instruments) return list_instruments(stdout);
 
     const std::string path = program_path(argc > 0 ? argv[0] : nullptr);
     if (cmd->headless) return run_batch(*cmd, path, argc, argv);

@@ -280,6 +280,7 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
 const char* usage_text() {
     return "Usage: qv-rlx [--bench FILE|demo] [--testlist FILE] [--screenshot FILE]\n"
            "  or:  qv-rlx --headless [--bench FILE|demo] [--dmm KIND[:RESOURCE]] [OPTION]... --run NAME|all\n"
+           "  or:  qv-rlx --list-instruments [--bench FILE|demo]\n"
            "  or:  qv-rlx history [--history URL] [OPTION]...   (the run history: qv-rlx history --help)\n"
            "Self-test tool for PXI relay switching modules: closes relay paths, reads settled resistances\n"
            "with a DMM, judges every relay and lists every faulty relay by its K number. Without\n"
@@ -292,6 +293,11 @@ const char* usage_text() {
            "                             in place of hardware; windows, logs and reports say VIRTUAL BENCH\n"
            "      --testlist FILE        use this defined test list instead of the operator's\n"
            "      --screenshot FILE      draw the main window into a PNG file and exit (needs no display)\n"
+           "      --list-instruments     print the instruments that answer within two seconds, one a line "
+           "as\n"
+           "                             \"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast,\n"
+           "                             mDNS), bench instruments, serial adapters and usbtmc devices;\n"
+           "                             exits 0, or 2 when none answered\n"
            "      --headless             run without windows: the results window goes to standard output,\n"
            "                             the console window (fault summaries) to standard error\n"
            "      --dmm KIND[:RESOURCE]  select the DMM as Resources > Select DMM does (kinds below); with\n"
@@ -363,6 +369,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"-h", &cmd.help},
         {"--version", &cmd.version},
         {"--headless", &cmd.headless},
+        {"--list-instruments", &cmd.list_instruments},
         {"--continuous", &cmd.continuous},
         {"--pause-on-fail", &cmd.pause_on_fail},
         {"--stop-on-fail", &cmd.stop_on_fail},
@@ -426,6 +433,11 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                             !cmd.console.empty() || !cmd.report.empty();
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
+        return std::nullopt;
+    }
+    if (cmd.list_instruments &&
+        (cmd.headless || batch_only || !cmd.screenshot.empty() || !cmd.testlist.empty())) {
+        *error = "--list-instruments goes only with --bench";
         return std::nullopt;
     }
     if (cmd.headless && !cmd.screenshot.empty()) {
@@ -531,7 +543,8 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         terminal.finish();
         exit_code = verdict_of_last_run();
         // A signal after the last step (while the report was written) still means "stopped".
-        if (stop_ever_requested && exit_code != BATCH_ERROR) exit_code = BATCH_STOPPED;
+        // As during the run, a stop counts before what the steps found; lost records count before both.
+        if (stop_ever_requested && records_lost().empty()) exit_code = BATCH_STOPPED;
         // The summary is a line of its own, also after a fault map picture without a line end.
         std::fprintf(stderr, "%s\n", run_summary_line(LastRunRecord, map, exit_code).c_str());
     }

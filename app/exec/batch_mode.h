@@ -12,6 +12,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool list_instruments = false; // print the instruments that answer a search, then exit
     std::string screenshot;
     std::string testlist;
     std::string bench;

@@ -135,6 +135,7 @@ std::string tpxCalRecord(int cardId, int type, const std::string& date) {
 
 bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::string& error) {
     if (!card.supplyCalFile) return true;
+    const tolcore::CalFileLock lock(localPath);
     std::string text;
     // The file holds other cards' records too: one that cannot be read is left as it is.
     if (tolcore::readCalFile(localPath, text) == tolcore::CalRead::Unreadable)
@@ -185,6 +186,8 @@ int populateBench(const std::string& bench, std::string& error) {
         if (!supplyCalRecord(calPath, cards[n], error)) return -1;
         std::shared_ptr<TpxMcuState> state;
         auto card = makeTpxCard(cards[n].config, state);
+        // A card on the program's bench may answer for hours: it keeps no log of its commands.
+        card->mcu().keepLog = false;
         card->faults = cards[n].faults;
         state->faults = cards[n].mcuFaults;
         state->inputSource = benchSource(cards[n].dmmIndex);

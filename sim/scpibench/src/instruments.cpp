@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "lan_server.h"
 #include "scpibench/bench_entry.h"
 #include "scpibench/scpi_dmm.h"
 #include "scpibench/scpibench.h"
@@ -72,8 +73,12 @@ struct Instrument {
     int listenFd = -1, masterFd = -1, slaveFd = -1;
     int wake[2] = {-1, -1};
     std::thread thread;
+    Link link = Link::Socket;
+    std::string device;             // VXI-11 or HiSLIP device name
+    std::unique_ptr<LanServer> lan; // the VXI-11 or HiSLIP server in front of it
 
     ~Instrument() {
+        lan.reset();
         if (wake[1] >= 0) (void)!::write(wake[1], "x", 1);
         if (thread.joinable()) thread.join();
         for (int fd : {listenFd, masterFd, slaveFd, wake[0], wake[1]})
@@ -95,60 +100,62 @@ struct Instrument {
         return bits / it->second;
     }
 
-    // Handles one received line; false when the connection is to be cut.
-    bool handle(int fd, std::string line) {
-        std::string reply;
+    // One program message through the instrument: logged, executed, its measuring time spent, the
+    // reply shaped by the fault in force where the fault is in the reply itself.
+    Reply ask(std::string line) {
+        Reply r;
         double busy = 0;
-        Fault f;
-        int ms;
         {
             std::lock_guard lock(mutex);
             received.push_back(line); // as it came, a carriage return included
             if (received.size() > kLogKept) received.pop_front();
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            reply = dmm->execute(line);
+            r.text = dmm->execute(line);
             busy = dmm->busy_seconds() * timeScale;
-            f = fault;
-            ms = faultMs;
+            r.fault = fault;
+            r.ms = faultMs;
         }
         sleep_s(busy);
         if (serial)
             sleep_s(char_seconds() *
-                    static_cast<double>(line.size() + 1 + (reply.empty() ? 0 : reply.size() + 1)));
-        if (reply.empty()) return true;
-        switch (f) {
-        case Fault::None:
-            break;
+                    static_cast<double>(line.size() + 1 + (r.text.empty() ? 0 : r.text.size() + 1)));
+        if (r.text.empty()) return r;
+        if (r.fault == Fault::Garbage) r.text = "#?!garbage";
+        if (r.fault == Fault::Nul) r.text = std::string("+1.00\0\0\0E+02", 12);
+        if (r.fault == Fault::Flood) {
+            r.text.assign(1 << 20, '1');
+            r.terminated = false;
+        }
+        return r;
+    }
+
+    // Handles one received line; false when the connection is to be cut.
+    bool handle(int fd, const std::string& line) {
+        Reply r = ask(line);
+        if (r.text.empty()) return true;
+        switch (r.fault) {
         case Fault::NoAnswer:
+        case Fault::ProtocolError: // a line link has no protocol to fail: nothing comes back
             return true;
         case Fault::LateAnswer:
-            sleep_s(ms / 1000.0);
+            sleep_s(r.ms / 1000.0);
             break;
         case Fault::Cut:
             return serial; // a serial line just goes quiet
-        case Fault::Garbage:
-            reply = "#?!garbage";
-            break;
-        case Fault::Nul:
-            reply = std::string("+1.00\0\0\0E+02", 12);
-            break;
-        case Fault::Flood: {
-            std::string flood(1 << 20, '1');
-            send_all(fd, flood.data(), flood.size());
-            return true;
-        }
         case Fault::Split: {
-            reply += '\n';
-            std::size_t third = reply.size() / 3 + 1;
-            for (std::size_t at = 0; at < reply.size(); at += third) {
-                if (!send_all(fd, reply.data() + at, std::min(third, reply.size() - at))) return false;
-                sleep_s(ms / 1000.0);
+            r.text += '\n';
+            std::size_t third = r.text.size() / 3 + 1;
+            for (std::size_t at = 0; at < r.text.size(); at += third) {
+                if (!send_all(fd, r.text.data() + at, std::min(third, r.text.size() - at))) return false;
+                sleep_s(r.ms / 1000.0);
             }
             return true;
         }
+        default:
+            break;
         }
-        reply += '\n';
-        return send_all(fd, reply.data(), reply.size());
+        if (r.terminated) r.text += '\n';
+        return send_all(fd, r.text.data(), r.text.size());
     }
 
     // Feeds bytes of one connection; false when it is to be closed.
@@ -237,6 +244,14 @@ struct Instrument {
     }
 
     std::string start() {
+        if (link == Link::Vxi11 || link == Link::Hislip) {
+            std::string why;
+            auto respond = [this](const std::string& line) { return ask(line); };
+            lan = link == Link::Vxi11 ? start_vxi11_server(device, respond, &why)
+                                      : start_hislip_server(device, respond, &why);
+            if (lan) live = lan->live();
+            return why;
+        }
         if (::pipe2(wake, O_CLOEXEC) != 0) return "cannot make a pipe";
         std::string why = serial ? open_pty() : open_tcp();
         if (!why.empty()) return why;
@@ -271,6 +286,8 @@ std::string start_locked() {
         auto inst = std::make_unique<Instrument>();
         inst->benchResource = entry.resource;
         inst->serial = entry.serial;
+        inst->link = entry.link;
+        inst->device = entry.device;
         inst->timeScale = entry.timeScale;
         const std::string r = upper(inst->benchResource);
         const int dmmNumber = static_cast<int>(i);
@@ -347,4 +364,19 @@ extern "C" __attribute__((visibility("default"))) int qvscpi_bench_resource(cons
     }
     std::snprintf(live, static_cast<std::size_t>(size), "%s", text.c_str());
     return known;
+}
+
+extern "C" __attribute__((visibility("default"))) int qvscpi_bench_resources(char* resources, int size) {
+    if (!resources || size <= 0) return 0;
+    std::lock_guard lock(qvscpi::all_mutex);
+    std::string text;
+    int count = 0;
+    if (qvscpi::start_locked().empty()) {
+        for (const auto& [key, instrument] : qvscpi::instruments) {
+            text += instrument->benchResource + "\n";
+            ++count;
+        }
+    }
+    std::snprintf(resources, static_cast<std::size_t>(size), "%s", text.c_str());
+    return count;
 }

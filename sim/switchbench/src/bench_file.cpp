@@ -320,7 +320,13 @@ const char* demo_bench_text() {
     {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET"},
     {"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::5026::SOCKET"},
     {"emulator": "2015", "resource": "ASRL1::INSTR"},
-    {"nidmm": "4070", "resource": "Dev1"}
+    {"nidmm": "4070", "resource": "Dev1"},
+    {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::inst0::INSTR"},
+    {"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::hislip0::INSTR"},
+    {"emulator": "34460A", "resource": "TCPIP0::127.0.0.2::inst0::INSTR"},
+    {"emulator": "34461A", "resource": "TCPIP0::127.0.0.3::hislip0::INSTR"},
+    {"emulator": "34465A", "resource": "TCPIP0::127.0.0.4::hislip0::INSTR"},
+    {"emulator": "34470A", "resource": "TCPIP0::127.0.0.5::inst0::INSTR"}
   ]
 })";
 }

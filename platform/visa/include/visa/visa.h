@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" {
 
@@ -99,5 +101,15 @@ namespace qvvisa {
 __attribute__((visibility("default"))) const char* backend_name();
 // Puts the choice back to "not decided" so the next viOpenDefaultRM looks again (tests).
 __attribute__((visibility("default"))) void reset_backend();
+
+// An instrument that answered the search, with its reply to *IDN?.
+struct FoundInstrument {
+    std::string resource;
+    std::string identification;
+};
+// The instruments present: LAN instruments by VXI-11 broadcast and mDNS (liblxi), the virtual
+// bench's instruments when it is in use, serial adapters (ttyUSB, ttyACM) and usbtmc devices, each
+// asked *IDN? over its own link. Returns within `timeoutMs` whatever answers; sorted LAN first.
+__attribute__((visibility("default"))) std::vector<FoundInstrument> find_instruments(unsigned timeoutMs);
 
 } // namespace qvvisa
