@@ -11,6 +11,7 @@
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "history/history_command.h"
+#include "history/history_config.h"
 #include "ui/ui.h"
 
 namespace {
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     if (cmd->version) {
         std::printf("qv-rlx %s\n", RELEASE_TEXT);
         return 0;
+    }
+    if (!configure_history(cmd->history, cmd->drift_threshold, &error)) {
+        std::fprintf(stderr, "qv-rlx: %s\n", error.c_str());
+        return BATCH_ERROR;
     }
     // The bench is plugged in below the layers before any of them loads.
     if (!cmd->bench.empty()) setenv("QVRLX_BENCH", cmd->bench.c_str(), 1);

@@ -243,9 +243,18 @@ const char* batch_exit_meaning(int code) {
         return "a test failed";
     case BATCH_STOPPED:
         return "the run was stopped before its end";
+    case BATCH_DRIFTING:
+        return "all tests passed, a relay is drifting";
     default:
         return "an error, a refused option or nothing run";
     }
+}
+
+std::vector<std::string> drifting_relay_names(const RunRecord& run, const FaultMapData& map) {
+    std::vector<std::string> names;
+    for (const auto& d : run.diagnosis)
+        if (d.cls == DiagClass::Drifting) names.push_back(relay_id_text(d.relay, map.bank_word));
+    return names;
 }
 
 std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code) {
@@ -266,13 +275,19 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
     const char* meaning = !records_lost().empty() && exit_code == BATCH_ERROR
                               ? "the run's records could not be written whole"
                               : batch_exit_meaning(exit_code);
-    // Scripts read this line: a count of stopped steps is added only when there is one.
+    // Scripts read this line: a count of stopped steps is added only when there is one, and the
+    // drifting relays only when the history found some.
     const std::string stopped = c.stopped ? fmt::format(", {} stopped", c.stopped) : "";
+    const std::vector<std::string> drifting = drifting_relay_names(run, map);
+    std::string drift;
+    for (std::size_t i = 0; i < drifting.size() && i < kNamesShown; ++i)
+        drift += (i ? ", " : "; drifting relays: ") + drifting[i];
+    if (drifting.size() > kNamesShown) drift += fmt::format(" and {} more", drifting.size() - kNamesShown);
     return fmt::format(
         "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run{}; verdicts {} passed, "
-        "{} failed; faulty relays: {}; elapsed {:.2f} s{}; exit {} ({})",
+        "{} failed; faulty relays: {}{}; elapsed {:.2f} s{}; exit {} ({})",
         c.passed, c.failed, c.errored, c.not_run, stopped, run.verdicts_passed, run.verdicts_failed, relays,
-        run.elapsed, lost, exit_code, meaning);
+        drift, run.elapsed, lost, exit_code, meaning);
 }
 
 // The one source of --help and of the man page (help2man reads it: "Options:", "Environment:" and
@@ -320,6 +335,16 @@ const char* usage_text() {
            "      --console FILE         write the console window to FILE instead of standard error\n"
            "      --report FILE          write the run as an HTML page (.html), JSON (.json, schema in\n"
            "                             share/qv-rlx/qv-rlx-report.schema.json) or JUnit XML (.xml)\n"
+           "      --history URL|sqlite:PATH|off\n"
+           "                             record every run in the run history (default: $QVRLX_HISTORY, else\n"
+           "                             $XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot\n"
+           "                             take waits in a local spool\n"
+           "      --drift-threshold F|Xohm\n"
+           "                             a closed path whose reading rose over its baseline by more than F\n"
+           "                             of the margin to its limit (default 0.25), or by X ohms, is "
+           "reported\n"
+           "                             under RELAY DRIFT WARNINGS; no verdict changes\n"
+           "      --exit-on-drift        exit 4 when all tests passed but a relay is drifting\n"
            "A headless run ends with one summary line on standard error; a console line that repeats the\n"
            "one before it is counted, not printed again. In a loop (--loop, --continuous) a pass whose\n"
            "Initialize fails ends the run with status 2, unless the popup \"Loop Mode\" is answered yes\n"
@@ -343,6 +368,8 @@ const char* usage_text() {
            "                             or console file that could not be written whole (the summary\n"
            "                             line says RECORDS INCOMPLETE)\n"
            "  3                          the run was stopped (STOP, Ctrl-C or TERM) before its end\n"
+           "  4                          (only with --exit-on-drift) all tests passed but a relay is\n"
+           "                             drifting\n"
            "\n"
            "Environment:\n"
            "  QVRLX_BENCH                a bench file or \"demo\", as --bench sets it\n"
@@ -352,6 +379,8 @@ const char* usage_text() {
            "transports\n"
            "  QVRLX_NIDMM_LIBRARY        the NI-DMM library to load in place of libnidmm.so\n"
            "  QVRLX_CUSTOM_DMM           the plug-in DMM library, as an absolute path\n"
+           "  QVRLX_HISTORY              the run history database (a URL or sqlite:PATH), as --history sets "
+           "it\n"
            "  XDG_CONFIG_HOME            an installed program keeps the operator's test list and settings\n"
            "                             in $XDG_CONFIG_HOME/qv-rlx (else ~/.config/qv-rlx)\n"
            "\n"
@@ -375,12 +404,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"--stop-on-fail", &cmd.stop_on_fail},
         {"--stop-on-error", &cmd.stop_on_error},
         {"--append", &cmd.append},
+        {"--exit-on-drift", &cmd.exit_on_drift},
     };
     const std::map<std::string_view, std::string*> values{
         {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
         {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
         {"--module", &cmd.module},         {"--log", &cmd.log},
         {"--console", &cmd.console},       {"--report", &cmd.report},
+        {"--history", &cmd.history},       {"--drift-threshold", &cmd.drift_threshold},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -430,7 +461,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
                             !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
                             cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
-                            !cmd.console.empty() || !cmd.report.empty();
+                            !cmd.console.empty() || !cmd.report.empty() || cmd.exit_on_drift;
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
         return std::nullopt;
@@ -545,6 +576,10 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         // A signal after the last step (while the report was written) still means "stopped".
         // As during the run, a stop counts before what the steps found; lost records count before both.
         if (stop_ever_requested && records_lost().empty()) exit_code = BATCH_STOPPED;
+        // Drift changes no verdict; asked for, it only tells a script apart from a plain pass.
+        if (cmd.exit_on_drift && exit_code == BATCH_ALL_PASSED &&
+            !drifting_relay_names(LastRunRecord, map).empty())
+            exit_code = BATCH_DRIFTING;
         // The summary is a line of its own, also after a fault map picture without a line end.
         std::fprintf(stderr, "%s\n", run_summary_line(LastRunRecord, map, exit_code).c_str());
     }

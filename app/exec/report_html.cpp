@@ -97,7 +97,7 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
     h += map.valid ? fault_map_svg(map) : std::string("<p>no module was initialised</p>\n");
     h += "</div>\n<h2>Relay classification</h2>\n";
     h += "<table>\n<tr><th>Relay</th><th>Position</th><th>Class</th><th>Flags</th><th>Deciding reading</th>"
-         "<th>Step text</th></tr>\n";
+         "<th>Step text</th><th>Deciding verdicts</th></tr>\n";
     // The faulty relays first, in map order, so that a long list opens with what needs attention.
     auto faulty = [](const RelayEntry& r) {
         return r.cls != RelayClass::Functional && r.cls != RelayClass::Unverified;
@@ -111,11 +111,14 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
         const bool bad = faulty(r);
         const std::string position = r.row == 0 ? fmt::format("{} isolation {}", r.bank, r.column)
                                                 : fmt::format("{} Y{} X{}", r.bank, r.row, r.column);
-        h += fmt::format("<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-                         bad ? " class=\"failed\"" : "", xml_escape(relay_label(map, r)), position,
-                         std::string(relay_class_name(r.cls)) +
-                             (r.shade == RelayShade::Welded ? " (welded)" : ""),
-                         r.flags, reading_text(r), xml_escape(r.step_text));
+        std::string deciding;
+        for (const auto& d : r.deciding)
+            deciding += "<div>" + xml_escape(d) + "</div>";
+        h += fmt::format(
+            "<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+            bad ? " class=\"failed\"" : "", xml_escape(relay_label(map, r)), position,
+            std::string(relay_class_name(r.cls)) + (r.shade == RelayShade::Welded ? " (welded)" : ""),
+            r.flags, reading_text(r), xml_escape(r.step_text), deciding);
     }
     h += "</table>\n<h2>Parameter settings</h2>\n<table>\n";
     for (const auto& line : run.limits)
