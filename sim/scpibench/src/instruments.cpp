@@ -65,11 +65,21 @@ struct Instrument {
     std::vector<std::string> received;
     Fault fault = Fault::None;
     int faultMs = 0;
+    int faultAfter = 0; // replies still answered properly before the fault begins
+    std::atomic<bool> quitting{false};
     int listenFd = -1, masterFd = -1, slaveFd = -1;
     int wake[2] = {-1, -1};
     std::thread thread;
 
+    bool stopping() const { return quitting.load(); }
+    // The fault may be taken back while the instrument misbehaves.
+    bool still(Fault f) {
+        std::lock_guard lock(mutex);
+        return fault == f;
+    }
+
     ~Instrument() {
+        quitting = true;
         if (wake[1] >= 0) (void)!::write(wake[1], "x", 1);
         if (thread.joinable()) thread.join();
         for (int fd : {listenFd, masterFd, slaveFd, wake[0], wake[1]})
@@ -105,6 +115,10 @@ struct Instrument {
             busy = dmm->busy_seconds() * timeScale;
             f = fault;
             ms = faultMs;
+            if (!reply.empty() && faultAfter > 0) {
+                --faultAfter;
+                f = Fault::None;
+            }
         }
         sleep_s(busy);
         if (serial)
@@ -128,8 +142,11 @@ struct Instrument {
             reply = std::string("+1.00\0\0\0E+02", 12);
             break;
         case Fault::Flood: {
-            std::string flood(1 << 20, '1');
-            send_all(fd, flood.data(), flood.size());
+            const std::string flood(ms > 0 ? 4096 : 1 << 20, '1');
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            do {
+                if (!send_all(fd, flood.data(), flood.size())) return false;
+            } while (std::chrono::steady_clock::now() < until && !stopping() && still(Fault::Flood));
             return true;
         }
         case Fault::Split: {
@@ -267,6 +284,9 @@ std::string start_locked() {
         inst->benchResource = entry.resource;
         inst->serial = entry.serial;
         inst->timeScale = entry.timeScale;
+        inst->fault = entry.fault;
+        inst->faultMs = entry.faultMs;
+        inst->faultAfter = entry.faultAfter;
         const std::string r = upper(inst->benchResource);
         const int dmmNumber = static_cast<int>(i);
         inst->dmm =
@@ -314,6 +334,7 @@ void set_fault(const std::string& benchResource, Fault fault, int ms) {
         std::lock_guard l(i->mutex);
         i->fault = fault;
         i->faultMs = ms;
+        i->faultAfter = 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scpibench/scpi_dmm.h"
+#include "scpibench/scpibench.h"
 
 namespace qvscpi {
 
@@ -15,6 +16,9 @@ struct EmulatorEntry {
     std::string resource; // as the bench file gives it
     bool serial = false;  // ASRL<n>::INSTR rather than a TCP socket
     double timeScale = 1.0;
+    Fault fault = Fault::None; // from the start, or after `faultAfter` replies
+    int faultMs = 0;
+    int faultAfter = 0;
 };
 
 // True when entry `e` of "dmms" is one of the bench's SCPI instruments.

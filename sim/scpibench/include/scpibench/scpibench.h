@@ -25,7 +25,7 @@ enum class Fault {
     Garbage,    // replies are not numbers
     Split,      // replies arrive in pieces, `ms` apart
     Nul,        // replies carry NUL bytes
-    Flood,      // a reply of 1 MB without terminator
+    Flood,      // a reply of 1 MB without terminator; with `ms`, bytes without end for that long
 };
 
 // Starts the instruments of the loaded bench (once; again after the bench changed). "" or why not.
