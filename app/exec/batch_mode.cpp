@@ -1,14 +1,18 @@
 #include "exec/batch_mode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 #include <fmt/format.h>
+
+#include <unistd.h>
 
 #include "exec/fault_map.h"
 #include "exec/log_file.h"
@@ -16,6 +20,7 @@
 #include "exec/run_record.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
+#include "seqlist/testlist_file.h"
 #include "ui/ui.h"
 
 namespace {
@@ -114,14 +119,18 @@ extern "C" void request_stop(int) {
     stop_requested = 1;
 }
 
-void install_stop_signals() {
+void answer_selection_panels(const std::vector<CommandLine::PanelAnswer>& answers);
+
+// Also answers the selection panels from the command line while the run waits on them.
+void install_stop_signals(const std::vector<CommandLine::PanelAnswer>& panel_answers) {
     struct sigaction action {};
     action.sa_handler = request_stop;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    ui_headless::SetProcessEventsHook([] {
+    ui_headless::SetProcessEventsHook([&panel_answers] {
+        answer_selection_panels(panel_answers);
         if (!stop_requested) return;
         stop_requested = 0;
         std::fprintf(stderr, "qv-rlx: stop requested, the run ends after the current step\n");
@@ -134,6 +143,176 @@ void remove_stop_signals() {
     std::signal(SIGTERM, SIG_DFL);
     ui_headless::SetProcessEventsHook(nullptr);
     stop_requested = 0;
+}
+
+// What keeps a file from being written at `path`, or "": found before a long run, not after it.
+std::string output_problem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return "cannot be reached: " + ec.message();
+    if (fs::is_directory(st)) return "is a directory";
+    if (fs::exists(st) && !fs::is_regular_file(st)) return "is not a regular file";
+    if (fs::exists(st))
+        return ::access(path.c_str(), W_OK) == 0 ? ""
+                                                 : std::string("cannot be written: ") + std::strerror(errno);
+    fs::path dir = fs::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    if (!fs::is_directory(dir, ec)) return "is in a directory that does not exist";
+    return ::access(dir.c_str(), W_OK) == 0 ? "" : "is in a directory that cannot be written";
+}
+
+bool outputs_writable(const CommandLine& cmd, std::string* error) {
+    std::vector<std::pair<const char*, std::string>> outputs;
+    for (const auto& report : cmd.reports)
+        outputs.emplace_back("report", report);
+    if (!cmd.log.empty()) outputs.emplace_back("log", with_log_extension(cmd.log));
+    for (const auto& [what, path] : outputs) {
+        if (const std::string problem = output_problem(path); !problem.empty()) {
+            *error = fmt::format("the {} file \"{}\" {}", what, path, problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every button a popup of the program offers (message, confirm, prompt and the generic popups
+// of the verdict, the hand held DMM and the calibration adjustment), case-insensitive, and the
+// button's number for generic popups.
+constexpr const char* kPopupButtons[] = {
+    "ok",           "cancel",          "yes", "no", "repeat", "true", "false", "single channel",
+    "all channels", "factory restore", "1",   "2",  "3"};
+
+std::string lower_case(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string popup_buttons_text() {
+    std::string text;
+    for (const char* b : kPopupButtons)
+        text += (text.empty() ? "" : ", ") + std::string(b);
+    return text;
+}
+
+// The selection panels a step shows and waits on: entered values by control name, then OK.
+struct SelectionPanel {
+    const char* name;
+    const int* handle;
+    int ok, cancel;
+    std::vector<std::pair<const char*, int>> controls;
+};
+
+const std::vector<SelectionPanel>& selection_panels() {
+    static const std::vector<SelectionPanel> panels{
+        {"DCSELECT",
+         &UI_DCselect_Handle,
+         DCSELECT_OK,
+         DCSELECT_CANCEL,
+         {{"DC1ST", DCSELECT_DC1ST}, {"DC2ND", DCSELECT_DC2ND}}},
+        {"POPUP1_PNL",
+         &UI_Popup_Handle,
+         POPUP1_PNL_OK,
+         POPUP1_PNL_CANCEL,
+         {{"COLUMN", POPUP1_PNL_COLUMN},
+          {"ROW", POPUP1_PNL_ROW},
+          {"ROW_2", POPUP1_PNL_ROW_2},
+          {"SUB", POPUP1_PNL_SUB},
+          {"DC", POPUP1_PNL_DC}}},
+        {"POPUP2_PNL",
+         &UI_Popup2_Handle,
+         POPUP2_PNL_OK,
+         POPUP2_PNL_CANCEL,
+         {{"K_1", POPUP2_PNL_K_1},
+          {"K_2", POPUP2_PNL_K_2},
+          {"K_3", POPUP2_PNL_K_3},
+          {"K_4", POPUP2_PNL_K_4},
+          {"K_5", POPUP2_PNL_K_5}}},
+    };
+    return panels;
+}
+
+const SelectionPanel* find_panel(const std::string& name) {
+    for (const auto& p : selection_panels())
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+std::string panel_names_text() {
+    std::string text;
+    for (const auto& p : selection_panels()) {
+        text += (text.empty() ? "" : "; ") + std::string(p.name) + "=";
+        for (const auto& [control, id] : p.controls)
+            text += std::string(control) + ":N,";
+        text += "ok|cancel";
+    }
+    return text;
+}
+
+bool is_popup_button(const std::string& button) {
+    if (lower_case(button.substr(0, 5)) == "text:") return true;
+    const std::string b = lower_case(button);
+    return std::any_of(std::begin(kPopupButtons), std::end(kPopupButtons),
+                       [&](const char* k) { return b == k; });
+}
+
+// "DC1ST:1,DC2ND:2,ok": values by control name, the last item OK or Cancel.
+bool parse_panel_answer(const std::string& name, const std::string& text, CommandLine::PanelAnswer* answer,
+                        std::string* error) {
+    const SelectionPanel& panel = *find_panel(name);
+    answer->panel = name;
+    std::vector<std::string> items;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    const std::string last = lower_case(items.back());
+    if (last != "ok" && last != "cancel") {
+        *error = fmt::format("--answer {}={}: the last item is ok or cancel", name, text);
+        return false;
+    }
+    answer->ok = last == "ok";
+    items.pop_back();
+    for (const auto& item : items) {
+        const auto colon = item.find(':');
+        const std::string control = item.substr(0, colon);
+        const auto known = std::find_if(panel.controls.begin(), panel.controls.end(),
+                                        [&](const auto& c) { return control == c.first; });
+        int n = 0;
+        const char* first = colon == std::string::npos ? nullptr : item.data() + colon + 1;
+        const auto [end, ec] = first ? std::from_chars(first, item.data() + item.size(), n)
+                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+        if (known == panel.controls.end() || ec != std::errc() || end != item.data() + item.size()) {
+            *error = fmt::format("--answer {}={}: \"{}\" is not CONTROL:NUMBER (forms: {})", name, text, item,
+                                 panel_names_text());
+            return false;
+        }
+        answer->values.emplace_back(control, n);
+    }
+    return true;
+}
+
+// Answers a selection panel a step is waiting on, with the next answer given for it.
+void answer_selection_panels(const std::vector<CommandLine::PanelAnswer>& answers) {
+    static std::map<std::string, std::size_t> used;
+    for (const auto& panel : selection_panels()) {
+        int visible = 0;
+        if (*panel.handle <= 0 || GetPanelAttribute(*panel.handle, ATTR_VISIBLE, &visible) != 0 || !visible)
+            continue;
+        std::vector<const CommandLine::PanelAnswer*> mine;
+        for (const auto& a : answers)
+            if (a.panel == panel.name) mine.push_back(&a);
+        if (mine.empty()) continue; // unanswered: the step gives up and says so
+        const auto& a = *mine[std::min(used[panel.name]++, mine.size() - 1)];
+        for (const auto& [control, value] : a.values) {
+            const auto c = std::find_if(panel.controls.begin(), panel.controls.end(),
+                                        [&](const auto& k) { return control == k.first; });
+            SetCtrlVal(*panel.handle, c->second, value);
+        }
+        std::fprintf(stderr, "[panel] %s -> %s\n", panel.name, a.ok ? "ok" : "cancel");
+        ui_headless::PressButton(*panel.handle, a.ok ? panel.ok : panel.cancel);
+    }
 }
 
 struct FileCloser {
@@ -186,14 +365,24 @@ const char* usage_text() {
            "       qv-rlx --headless [--testlist FILE] [--bench FILE|demo] [--dmm KIND[:RESOURCE]]\n"
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
-           "              [--log FILE] [--append] [--console FILE] [--report FILE]\n"
+           "              [--log FILE] [--append] [--console FILE] [--report FILE]...\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
            "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
-           "title (BUTTON: yes, no, ok, cancel, repeat, true, false or text:VALUE), else by its default.\n"
+           "title, else by its default. BUTTON is one a popup of the program has: yes, no, ok, cancel,\n"
+           "repeat, true, false, \"Single Channel\", \"All Channels\", \"Factory Restore\", 1, 2, 3, or\n"
+           "text:VALUE for a prompt; any other is refused. Several --answer with the same TITLE answer the\n"
+           "popups of that title in order, the last one all that follow (every adjustment popup is titled\n"
+           "\"Calibration\": --answer Calibration='Single Channel' --answer Calibration=text:2).\n"
+           "The selection panels are answered in order by --answer PANEL=CONTROL:N,...,ok|cancel:\n"
+           "  DCSELECT=DC1ST:1,DC2ND:2,ok                     daughter cards to test against each other\n"
+           "  POPUP1_PNL=COLUMN:N,ROW:N,ROW_2:N,SUB:N,DC:N,ok  single column selection\n"
+           "  POPUP2_PNL=K_1:N,K_2:N,K_3:N,K_4:N,K_5:N,ok      single relay selection (0: none)\n"
+           "A panel nobody answers ends its step with \"no operator answer to the selection panel\".\n"
            "--report FILE writes the run as an HTML page (.html), JSON (.json, schema in\n"
-           "schema/qv-rlx-report.schema.json) or JUnit XML (.xml). The run ends with one summary line on\n"
-           "standard error.\n"
+           "schema/qv-rlx-report.schema.json) or JUnit XML (.xml); give it once per format for several.\n"
+           "Report and log paths are checked before the run starts. The run ends with one summary line\n"
+           "on standard error.\n"
            "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option or nothing run,\n"
            "3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
 }
@@ -215,7 +404,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
         {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
         {"--module", &cmd.module},         {"--log", &cmd.log},
-        {"--console", &cmd.console},       {"--report", &cmd.report},
+        {"--console", &cmd.console},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -223,7 +412,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             *f->second = true;
             continue;
         }
-        const bool takes_value = values.count(arg) || arg == "--answer" || arg == "--run" || arg == "--loop";
+        const bool takes_value =
+            values.count(arg) || arg == "--answer" || arg == "--run" || arg == "--loop" || arg == "--report";
         if (!takes_value) {
             *error = fmt::format("unknown option \"{}\"", arg);
             return std::nullopt;
@@ -241,7 +431,32 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 *error = fmt::format("--answer needs TITLE=BUTTON, not \"{}\"", value);
                 return std::nullopt;
             }
-            cmd.answers.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            const std::string title = value.substr(0, eq), button = value.substr(eq + 1);
+            if (find_panel(title)) {
+                CommandLine::PanelAnswer answer;
+                if (!parse_panel_answer(title, button, &answer, error)) return std::nullopt;
+                cmd.panel_answers.push_back(std::move(answer));
+            } else if (!is_popup_button(button)) {
+                *error =
+                    fmt::format("--answer \"{}\": no popup of the program has the button \"{}\" (buttons: "
+                                "{}, or text:VALUE; selection panels: {})",
+                                value, button, popup_buttons_text(), panel_names_text());
+                return std::nullopt;
+            } else {
+                cmd.answers.emplace_back(title, button);
+            }
+        } else if (arg == "--report") {
+            if (report_format_of(value) == ReportFormat::Unknown) {
+                *error = fmt::format("the report file \"{}\" must end in .html, .json or .xml", value);
+                return std::nullopt;
+            }
+            for (const auto& other : cmd.reports)
+                if (report_format_of(other) == report_format_of(value)) {
+                    *error = fmt::format("--report \"{}\" and \"{}\" are of one format: one file per format",
+                                         other, value);
+                    return std::nullopt;
+                }
+            cmd.reports.push_back(value);
         } else if (arg == "--run") {
             for (std::size_t start = 0; start <= value.size();) {
                 const auto comma = std::min(value.find(',', start), value.size());
@@ -265,7 +480,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
                             !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
                             cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
-                            !cmd.console.empty() || !cmd.report.empty();
+                            !cmd.console.empty() || !cmd.reports.empty();
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
         return std::nullopt;
@@ -274,13 +489,13 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         *error = "--screenshot renders the window and does not go with --headless";
         return std::nullopt;
     }
-    if (!cmd.bench.empty() && cmd.bench != "demo" && !std::filesystem::is_regular_file(cmd.bench)) {
-        *error = fmt::format("the bench file \"{}\" cannot be found", cmd.bench);
-        return std::nullopt;
-    }
-    if (!cmd.report.empty() && report_format_of(cmd.report) == ReportFormat::Unknown) {
-        *error = fmt::format("the report file \"{}\" must end in .html, .json or .xml", cmd.report);
-        return std::nullopt;
+    if (!cmd.bench.empty() && cmd.bench != "demo") {
+        const std::string problem = InputFileProblem(cmd.bench);
+        if (!problem.empty()) {
+            *error = fmt::format("the bench file \"{}\" {}", cmd.bench,
+                                 problem == "does not exist" ? "cannot be found" : problem);
+            return std::nullopt;
+        }
     }
     if (std::count(cmd.run.begin(), cmd.run.end(), "all") && cmd.run.size() > 1) {
         *error = "--run all does not go with test names";
@@ -337,19 +552,19 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
     int exit_code = BATCH_ERROR;
     if (!startup_faults().empty()) {
         // Already told on standard error: nothing runs on a chassis that could not be set up.
-    } else if (!prepare_run(cmd, &error)) {
+    } else if (!outputs_writable(cmd, &error) || !prepare_run(cmd, &error)) {
         std::fprintf(stderr, "qv-rlx: %s\n", error.c_str());
     } else if (cmd.run.empty()) {
         std::fprintf(stderr, "qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
     } else {
-        install_stop_signals();
+        install_stop_signals(cmd.panel_answers);
         ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
         ProcessSystemEvents();
         remove_stop_signals();
         exit_code = verdict_of_last_run();
         const FaultMapData map = collect_fault_map();
-        if (!cmd.report.empty()) {
-            const std::string failure = write_report_file(cmd.report);
+        for (const auto& report : cmd.reports) {
+            const std::string failure = write_report_file(report);
             if (!failure.empty()) {
                 std::fprintf(stderr, "qv-rlx: %s\n", failure.c_str());
                 // A script that asked for the report must not take its absence for a pass.

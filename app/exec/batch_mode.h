@@ -18,8 +18,16 @@ struct CommandLine {
     std::string dmm;
     std::string module;
     std::vector<std::pair<std::string, std::string>> answers; // title part, button
-    std::vector<std::string> run;                             // names, or {"all"}
-    int loop = 0;                                             // passes in loop mode, 0 = no loop
+    // Answers for the selection panels, in order per panel: panel name ("DCSELECT",
+    // "POPUP1_PNL", "POPUP2_PNL"), the values to enter by control name, and OK (true) or Cancel.
+    struct PanelAnswer {
+        std::string panel;
+        std::vector<std::pair<std::string, int>> values;
+        bool ok = true;
+    };
+    std::vector<PanelAnswer> panel_answers;
+    std::vector<std::string> run; // names, or {"all"}
+    int loop = 0;                 // passes in loop mode, 0 = no loop
     bool continuous = false;
     bool pause_on_fail = false;
     bool stop_on_fail = false;
@@ -27,7 +35,7 @@ struct CommandLine {
     std::string log;
     bool append = false;
     std::string console;
-    std::string report; // report file: .html, .json or .xml
+    std::vector<std::string> reports; // report files, at most one each of .html, .json and .xml
 };
 
 // Exit codes of batch mode.

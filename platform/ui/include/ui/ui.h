@@ -55,21 +55,21 @@ enum class CtrlKind {
 };
 
 struct ControlDef {
-    int id;                 // control number, unique within the panel
-    const char* constant;   // e.g. "RUNBUTTON"
+    int id;               // control number, unique within the panel
+    const char* constant; // e.g. "RUNBUTTON"
     CtrlKind kind;
-    const char* label;      // label as stored; "__" marks the next letter as shortcut
-    const char* text;       // default string value (String, TextBox), may be nullptr
-    double value;           // default numeric value (Numeric, CheckBox, Toggle, Led, Ring)
-    const char* callback;   // callback name or nullptr
+    const char* label;    // label as stored; "__" marks the next letter as shortcut
+    const char* text;     // default string value (String, TextBox), may be nullptr
+    double value;         // default numeric value (Numeric, CheckBox, Toggle, Led, Ring)
+    const char* callback; // callback name or nullptr
     int top, left, height, width;
     double minimum = 0, maximum = 0; // numeric range; both 0 = unlimited
     int precision = 0;               // decimals shown for numerics
     double interval = 0;             // timer interval in seconds
     int dimmed = 0;                  // initial attributes
     int visible = 1;
-    int indicator = 0;               // operator cannot change it
-    int maxLength = 0;               // string controls: longest accepted text (0 = 255)
+    int indicator = 0; // operator cannot change it
+    int maxLength = 0; // string controls: longest accepted text (0 = 255)
 };
 
 struct PanelDef {
@@ -84,8 +84,8 @@ struct PanelDef {
 enum class MenuKind { Menu, Item, Separator };
 
 struct MenuDef {
-    int id;             // menu item id, unique within the bar
-    int parent;         // 0 = top-level menu on the bar; else the id of the menu holding it
+    int id;     // menu item id, unique within the bar
+    int parent; // 0 = top-level menu on the bar; else the id of the menu holding it
     MenuKind kind;
     const char* constant;
     const char* label;
@@ -375,7 +375,9 @@ struct PopupRecord {
 
 // Rules: the first rule whose titleContains occurs in the popup title answers it. answer is a
 // button text (case-insensitive: yes, no, ok, cancel, or the label of a generic button) or
-// "text:VALUE" for prompts and file selection. Queued answers are used first, in order.
+// "text:VALUE" for prompts and file selection. Rules given for the same titleContains answer its
+// popups in order, the last one answering all that follow (popups that share a title). Queued
+// answers are used first, in order.
 void AddPopupRule(const std::string& titleContains, const std::string& answer);
 void QueuePopupAnswer(const std::string& answer);
 void ClearPopupRules();
