@@ -1,4 +1,5 @@
 // qv-rlx: the operator's window by default; --headless for scripts and checks.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "exec/batch_mode.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
+#include "history/history_command.h"
 #include "seqlist/testlist_file.h"
 #include "ui/ui.h"
 
@@ -34,7 +36,11 @@ int take_screenshot(const RuvLaunch& launch, const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, which the log, summary and report writers
+    // report; the default action would end the program with nothing said and no summary.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "history") return run_history_command({args.begin() + 1, args.end()});
     std::string error;
     const auto cmd = parse_command_line(args, &error);
     if (!cmd) {

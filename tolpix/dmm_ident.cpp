@@ -17,8 +17,12 @@ constexpr double kLibraryVersion = 2.0;
 constexpr int kNoCardId = -26; // "Can't read DMM ID"
 constexpr double kLongestDelay = 60.0;
 
+// The card of a slot whose card has been opened: before that its identification words hold the
+// template's values, which would pass for a TPX810 with id 0, so such a slot answers as one with
+// no card.
 tolcore::Card* card(int nDmm) {
-    return recordAt(nDmm) ? tolcore::cardAt(nDmm) : nullptr;
+    tolcore::Card* c = recordAt(nDmm) ? tolcore::cardAt(nDmm) : nullptr;
+    return c && c->identified ? c : nullptr;
 }
 
 } // namespace

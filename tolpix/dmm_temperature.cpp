@@ -77,13 +77,17 @@ extern "C" TOLPIX_API int DMMSetSensorParams(int nDmm, double offset, double slo
 }
 
 // The RTD's resistance at 0 degrees C: r0 times the curve's ratio at the top of its range must lie
-// in 2..33000 ohms.
+// in 2..33000 ohms, and picks the 4-wire band the sensor is read on (core/rtd.h), as on family A.
 extern "C" TOLPIX_API int DMMSetRTD(int nDmm, double r0) {
     if (int g = furtherGuard(nDmm, Needs::Rtd)) return g;
-    const tolcore::RtdCurve curve = rtdCurveOf(tolcore::measureState(nDmm).funcRange);
-    const double r = r0 * tolcore::rtdRatio(curve, tolcore::rtdRange(curve).high);
+    const int code = tolcore::measureState(nDmm).funcRange;
+    const double r = tolcore::rtdTopResistance(rtdCurveOf(code), r0);
     if (!(r >= 2.0 && r <= 33000.0)) return kErrParameter;
-    tolcore::furtherState(nDmm).rtdR0 = r0;
+    tolcore::FurtherState& f = tolcore::furtherState(nDmm);
+    f.rtdR0 = r0;
+    f.rtdBand = tolcore::rtdBandOf(r);
+    applyRangeConstants(nDmm, code);
+    if (int rc = sendRtdBand(nDmm)) return rc;
     // The sensor's excitation current stays on until another input is selected.
     const std::uint8_t excite = 'R';
     return tolcore::mcuSimple(nDmm, tolcore::cmd::kOhmsCurrent, {&excite, 1});

@@ -1,5 +1,6 @@
 #include "tpx_calfile.h"
 
+#include "core/calio.h"
 #include "core/card.h"
 #include "core/config.h"
 #include "tpx_codes.h"
@@ -7,7 +8,7 @@
 #include "tpx_record.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace tpx {
 
@@ -21,8 +22,11 @@ long cardId(int nDmm) {
 } // namespace
 
 int loadCalRecord(int nDmm, const std::string& localPath) {
-    std::ifstream in(localPath, std::ios::binary);
-    if (!in) return kErrCalFileOpen;
+    // Read whole first: a directory or a failing disk in the file's place is a file that does not
+    // open, never a stream that breaks off in the middle of the parse.
+    std::string file;
+    if (tolcore::readCalFile(localPath, file) != tolcore::CalRead::Ok) return kErrCalFileOpen;
+    std::istringstream in(file);
     const tolcore::Card* card = tolcore::cardAt(nDmm);
     tolcore::CalRecord record;
     const int r = tolcore::parseCalRecord(in, tpxCalFormat(), cardId(nDmm), card ? card->dmmType : 0, record);

@@ -13,7 +13,7 @@ namespace tpx {
 const tolcore::CalFormat& tpxCalFormat();
 
 // Copies a parsed record into the table ("ad" values scaled by 1e-6, "temp" by 4.0, the inductance
-// reference constant plus 100.0).
+// ranges' offset-gain pairs, the inductance reference constant plus 100.0).
 void fillTpxCalTable(const tolcore::CalRecord& record, tolcore::DmmCalTable& table);
 
 // Loads the card's record from the (local) file: 0, -1 (file does not open), -22, -42 or -16.

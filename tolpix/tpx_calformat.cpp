@@ -27,7 +27,7 @@ constexpr tolcore::CalFileSection kTpxSections[tolcore::CalSpecial] = {
     {"vdc_source", kAbove810, {{{1, 2}}}, false},
     {"vac_source", 830, {{{1, 2}}}, false},
     {"dci_source", 830, {{{6, 1}}}, false},
-    {"inductors", 830, {{{6, 1}, {1, 1}}}, false},
+    {"inductors", 830, {{{6, 2}, {1, 1}}}, false},
 };
 
 constexpr tolcore::CalFormat kTpxFormat{kTpxSections, kErrNoCalRecord, kErrCalType, kErrBadCalRecord};
@@ -43,7 +43,13 @@ void fillTpxCalTable(const tolcore::CalRecord& record, tolcore::DmmCalTable& t) 
     if (v.size() <= tolcore::CalInductors) return;
     if (v[tolcore::CalAd].size() == 2) t.ad = {v[tolcore::CalAd][0] * 1e-6, v[tolcore::CalAd][1] * 1e-6, 0.0};
     tolcore::fillMeasureSections(record, 4, t);
-    if (v[tolcore::CalInductors].size() == 7) t.inductReference = v[tolcore::CalInductors][6] + 100.0;
+    // Six offset-gain pairs of the inductance ranges, then the reference constant.
+    const auto& inductors = v[tolcore::CalInductors];
+    if (inductors.size() == 2 * t.inductorPairs.size() + 1) {
+        for (std::size_t i = 0; i < t.inductorPairs.size(); ++i)
+            t.inductorPairs[i] = {inductors[2 * i], inductors[2 * i + 1]};
+        t.inductReference = inductors.back() + 100.0;
+    }
 }
 
 } // namespace tpx

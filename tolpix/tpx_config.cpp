@@ -4,12 +4,15 @@
 
 #include "core/card.h"
 #include "core/config.h"
+#include "core/further_state.h"
 #include "core/mcu.h"
 #include "core/reading.h"
+#include "core/rtd.h"
 #include "tolpix/tolpix.h"
 #include "tpx_codes.h"
 #include "tpx_ranges.h"
 #include "tpx_record.h"
+#include "tpx_temperature.h"
 
 #include <array>
 #include <cstdio>
@@ -23,6 +26,7 @@ template <std::size_t N> void copyText(char (&dst)[N], const char* src) {
 }
 
 tolcore::OffsetGain calibrationOf(const TpxRange& e, const tolcore::DmmCalTable& t) {
+    if (e.group == kInductanceGroup) return t.inductorPairs[static_cast<std::size_t>(e.code - e.group)];
     const auto i = static_cast<std::size_t>(e.calIndex);
     switch (e.cal) {
     case tolcore::CalSection::Vdc:
@@ -68,12 +72,19 @@ void applyRangeConstants(int nDmm, int code) {
     const TpxRange* e = tpxRange(code);
     if (!e) return;
     tolcore::MeasureState& s = tolcore::measureState(nDmm);
-    const tolcore::OffsetGain og = calibrationOf(*e, *tolcore::calTableOf(nDmm));
+    const tolcore::DmmCalTable& t = *tolcore::calTableOf(nDmm);
+    tolcore::OffsetGain og = calibrationOf(*e, t);
+    s.displayScale = e->displayScale;
+    if (e->group == kRtdGroup) {
+        // The band DMMSetRTD chose for the sensor: that 4-wire range's calibration, shown in ohms.
+        const int band = tolcore::furtherState(nDmm).rtdBand;
+        og = t.ohm4w[static_cast<std::size_t>(band)];
+        s.displayScale = tolcore::rtdBandDisplay(band);
+    }
     s.funcRange = code;
     s.function = e->group;
     s.rangeScale = kCountSpan * og.gain;
     s.rangeOffset = og.offset;
-    s.displayScale = e->displayScale;
     if (e->unit[0] == '\xB0')
         copyText(s.unitString, s.tempUnits == 'F' ? "\xB0"
                                                     "F "
@@ -89,7 +100,14 @@ void applyRangeConstants(int nDmm, int code) {
 int selectRange(int nDmm, int code) {
     applyRangeConstants(nDmm, code);
     const auto c = static_cast<std::uint8_t>(code);
-    const int status = tolcore::mcuCommandStatus(nDmm, kSelectRangeCommand, {}, {&c, 1});
+    int status = tolcore::mcuCommandStatus(nDmm, kSelectRangeCommand, {}, {&c, 1});
+    if (status >= 0 && tpxRange(code)->group == kRtdGroup) status = sendRtdBand(nDmm);
+    return status < 0 ? status : kOk;
+}
+
+int sendRtdBand(int nDmm) {
+    const int status =
+        tolcore::mcuSetGainStep(nDmm, static_cast<char>('0' + tolcore::furtherState(nDmm).rtdBand));
     return status < 0 ? status : kOk;
 }
 

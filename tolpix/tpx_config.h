@@ -13,6 +13,11 @@ void applyRangeConstants(int nDmm, int code);
 int selectRange(int nDmm, int code);
 // Programs the slot's A/D rate on the card. 0 or a link error.
 int programRate(int nDmm);
+// Tells the card the 4-wire band of the RTD ranges (the gain step '0'..'3'). 0 or a link error.
+int sendRtdBand(int nDmm);
+
+// The inductance group, whose ranges take their offset and gain from the record's inductor pairs.
+inline constexpr int kInductanceGroup = 57;
 
 // MCU commands of this family's measurement path (the shared command set has no equivalent).
 inline constexpr unsigned char kSelectRangeCommand = 'F'; // function-range code as 2 hex digits

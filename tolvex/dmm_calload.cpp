@@ -2,6 +2,7 @@
 // store exports.
 #include "dmm_calload.h"
 
+#include "core/calio.h"
 #include "core/calstore.h"
 #include "core/card.h"
 #include "core/config.h"
@@ -14,7 +15,7 @@
 #include "tvx_codes.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace tvx {
 
@@ -52,9 +53,12 @@ int openGuard(int nDmm) {
 
 } // namespace
 
-int loadCalRecord(int nDmm, const std::string& localPath) {
-    std::ifstream in(localPath, std::ios::binary);
-    if (!in) return kErrCalFileOpen2;
+int loadCalRecord(int nDmm, const std::string& localPath, bool* missing) {
+    std::string file;
+    const tolcore::CalRead read = tolcore::readCalFile(localPath, file);
+    if (missing) *missing = read == tolcore::CalRead::Missing;
+    if (read != tolcore::CalRead::Ok) return kErrCalFileOpen2;
+    std::istringstream in(file);
     tolcore::CalRecord record;
     const int type = cardType(nDmm);
     int r = tolcore::parseCalRecord(in, tolcore::tvxCalFormat(), cardId(nDmm), type, record);

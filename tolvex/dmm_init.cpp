@@ -56,10 +56,11 @@ int createFromStore(int nDmm, const std::string& path) {
 
 // Loads the card's record, first completing the file from the card's store where needed.
 int loadWithRecovery(int nDmm, const std::string& path) {
-    int r = loadCalRecord(nDmm, path);
+    bool missing = false;
+    int r = loadCalRecord(nDmm, path, &missing);
     if (r == kErrNoCalRecord) {
         r = appendStoreRecord(nDmm, path);
-    } else if (r == kErrCalFileOpen2) {
+    } else if (r == kErrCalFileOpen2 && missing) {
         r = createFromStore(nDmm, path);
     } else {
         return r;
@@ -70,8 +71,9 @@ int loadWithRecovery(int nDmm, const std::string& path) {
 
 // The same for the quick start: one box for both cases, no default record.
 int quickLoad(int nDmm, const std::string& path) {
-    int r = loadCalRecord(nDmm, path);
-    if (r != kErrNoCalRecord && r != kErrCalFileOpen2) return r;
+    bool missing = false;
+    int r = loadCalRecord(nDmm, path, &missing);
+    if (r != kErrNoCalRecord && !(r == kErrCalFileOpen2 && missing)) return r;
     showMessageBox(BoxInformation, "DMM Formating Cal Record",
                    "Formating Cal record.\nThis may take a minute... !");
     r = storeToFile(nDmm, path, r == kErrNoCalRecord ? 'a' : 'w');

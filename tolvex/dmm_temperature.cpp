@@ -41,24 +41,12 @@ RtdCurve curveOf(int code) {
     }
 }
 
-// Resistance ratio at the top of the curve: r0 times this is the largest resistance the curve asks
-// the ohms path to show.
-double curveFactor(int code) {
-    const RtdCurve curve = curveOf(code);
-    return rtdRatio(curve, rtdRange(curve).high);
-}
-
-// The four 4-wire bands an RTD may fall in, split at 33, 330 and 3300 ohms: the 4-wire ranges
-// 22..25 with their gain settings, the display scale giving ohms.
+// The four 4-wire bands an RTD may fall in (core/rtd.h): the 4-wire ranges 22..25 with their gain
+// settings.
 struct RtdBand {
-    double display;
     char gain, gainStep;
 };
-constexpr RtdBand kBands[4] = {{10, 'H', '3'}, {100, 'H', '0'}, {1000, 'L', '0'}, {10000, 'L', '1'}};
-
-int bandOf(double ohms) {
-    return ohms < 33 ? 0 : ohms < 330 ? 1 : ohms < 3300 ? 2 : 3;
-}
+constexpr RtdBand kBands[4] = {{'H', '3'}, {'H', '0'}, {'L', '0'}, {'L', '1'}};
 
 void applyRtdBand(int nDmm) {
     MeasureState& s = measureState(nDmm);
@@ -66,7 +54,7 @@ void applyRtdBand(int nDmm) {
     const OffsetGain og = tolcore::calTableOf(nDmm)->ohm4w[static_cast<std::size_t>(band)];
     s.rangeScale = 2.5 * og.gain;
     s.rangeOffset = og.offset;
-    s.displayScale = kBands[band].display;
+    s.displayScale = rtdBandDisplay(band);
     mcuSetGain(nDmm, kBands[band].gain);
     mcuSetGainStep(nDmm, kBands[band].gainStep);
 }
@@ -213,11 +201,11 @@ int DMMSetSensorParams(int nDmm, double offset, double slope, double tempOffset)
 
 int DMMSetRTD(int nDmm, double r0) {
     if (int g = furtherGuard(nDmm, 870, {52})) return g;
-    const double r = r0 * curveFactor(measureState(nDmm).funcRange);
+    const double r = rtdTopResistance(curveOf(measureState(nDmm).funcRange), r0);
     if (!(r >= 2.0 && r <= 33000.0)) return kParamError;
     FurtherState& f = furtherState(nDmm);
     f.rtdR0 = r0;
-    f.rtdBand = bandOf(r);
+    f.rtdBand = rtdBandOf(r);
     applyRtdBand(nDmm);
     // The sensor's excitation current stays on until another input is selected.
     const std::uint8_t excite = 'R';

@@ -106,23 +106,79 @@ bool prepare_run(const CommandLine& cmd, std::string* error) {
 }
 
 int verdict_of_last_run() {
+    if (!records_lost().empty()) return BATCH_ERROR;
     if (LastRun.started && LastRun.stopped) return BATCH_STOPPED;
     if (!LastRun.started || LastRun.passed + LastRun.failed + LastRun.errors == 0) return BATCH_ERROR;
     if (LastRun.errors) return BATCH_ERROR;
     return LastRun.failed ? BATCH_FAILED : BATCH_ALL_PASSED;
 }
 
+// Standard error as batch mode writes it to the terminal: a line that repeats the one before is
+// counted instead of printed again, so a loop that meets the same fault pass after pass does not
+// flood the console. An unfinished line waits for its end (or for the next popup line).
+class TerminalLines {
+public:
+    explicit TerminalLines(FILE* out) : out_(out) {}
+    void write(std::string_view text) {
+        for (std::size_t nl; (nl = text.find('\n')) != std::string_view::npos; text.remove_prefix(nl + 1)) {
+            partial_.append(text.substr(0, nl));
+            put_line();
+        }
+        partial_.append(text);
+    }
+    // Ends an unfinished line, so that what follows starts a line of its own.
+    void end_line() {
+        if (!partial_.empty()) put_line();
+    }
+    void finish() {
+        end_line();
+        put_repeats();
+        std::fflush(out_);
+    }
+
+private:
+    void put_line() {
+        if (partial_ == last_ && !last_.empty()) {
+            ++repeats_;
+        } else {
+            put_repeats();
+            put(partial_ + "\n");
+            last_ = std::move(partial_);
+        }
+        partial_.clear();
+    }
+    void put_repeats() {
+        if (repeats_ > 0)
+            put(fmt::format("(the line above repeated {} more time{})\n", repeats_, repeats_ > 1 ? "s" : ""));
+        repeats_ = 0;
+    }
+    void put(const std::string& line) {
+        if (!write_whole(out_, line)) note_record_lost("console output", "", errno);
+    }
+    FILE* out_;
+    std::string partial_, last_;
+    long repeats_ = 0;
+};
+
+TerminalLines* terminal_lines = nullptr; // standard error during a batch
+
 // Ctrl-C or a TERM signal presses STOP: the run ends after the current step with its trailer
-// written and the log closed; a second signal ends the process at once.
+// written and the log closed; a second signal ends the process at once. The handlers stay until
+// the batch ends, so a signal while the report is written still leaves a whole report (or the old
+// one) and the summary line.
 volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t stop_ever_requested = 0;
 extern "C" void request_stop(int) {
     stop_requested = 1;
+    stop_ever_requested = 1;
 }
 
 void answer_selection_panels(const std::vector<CommandLine::PanelAnswer>& answers);
 
 // Also answers the selection panels from the command line while the run waits on them.
 void install_stop_signals(const std::vector<CommandLine::PanelAnswer>& panel_answers) {
+    stop_requested = 0;
+    stop_ever_requested = 0;
     struct sigaction action {};
     action.sa_handler = request_stop;
     action.sa_flags = SA_RESETHAND;
@@ -133,7 +189,13 @@ void install_stop_signals(const std::vector<CommandLine::PanelAnswer>& panel_ans
         answer_selection_panels(panel_answers);
         if (!stop_requested) return;
         stop_requested = 0;
-        std::fprintf(stderr, "qv-rlx: stop requested, the run ends after the current step\n");
+        const char* text = "qv-rlx: stop requested, the run ends after the current step\n";
+        if (terminal_lines) {
+            terminal_lines->end_line();
+            terminal_lines->write(text);
+        } else {
+            std::fputs(text, stderr);
+        }
         RUV_Stop(UI_Handle, IVPUI_STOPBUTTON, EVENT_COMMIT, nullptr, 0, 0);
     });
 }
@@ -353,11 +415,21 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
         relays += (i ? ", " : "") + faulty[i];
     if (faulty.size() > kNamesShown) relays += fmt::format(" and {} more", faulty.size() - kNamesShown);
     if (faulty.empty()) relays = "none";
+    // Records that could not be written whole are named here: the log may end mid-line, and a
+    // script must see why the run is an error.
+    std::string lost;
+    for (const auto& line : records_lost())
+        lost += (lost.empty() ? "; RECORDS INCOMPLETE: " : ", ") + line;
+    const char* meaning = !records_lost().empty() && exit_code == BATCH_ERROR
+                              ? "the run's records could not be written whole"
+                              : batch_exit_meaning(exit_code);
+    // Scripts read this line: a count of stopped steps is added only when there is one.
+    const std::string stopped = c.stopped ? fmt::format(", {} stopped", c.stopped) : "";
     return fmt::format(
-        "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run; verdicts {} passed, "
-        "{} failed; faulty relays: {}; elapsed {:.2f} s; exit {} ({})",
-        c.passed, c.failed, c.errored, c.not_run, run.verdicts_passed, run.verdicts_failed, relays,
-        run.elapsed, exit_code, batch_exit_meaning(exit_code));
+        "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run{}; verdicts {} passed, "
+        "{} failed; faulty relays: {}; elapsed {:.2f} s{}; exit {} ({})",
+        c.passed, c.failed, c.errored, c.not_run, stopped, run.verdicts_passed, run.verdicts_failed, relays,
+        run.elapsed, lost, exit_code, meaning);
 }
 
 const char* usage_text() {
@@ -366,6 +438,7 @@ const char* usage_text() {
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
            "              [--log FILE] [--append] [--console FILE] [--report FILE]...\n"
+           "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
            "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
@@ -382,9 +455,13 @@ const char* usage_text() {
            "--report FILE writes the run as an HTML page (.html), JSON (.json, schema in\n"
            "schema/qv-rlx-report.schema.json) or JUnit XML (.xml); give it once per format for several.\n"
            "Report and log paths are checked before the run starts. The run ends with one summary line\n"
-           "on standard error.\n"
-           "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option or nothing run,\n"
-           "3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
+           "on standard error; a console line that repeats the one before it is counted, not printed again.\n"
+           "In a loop (--loop, --continuous) a pass whose Initialize fails ends the run with status 2,\n"
+           "unless the popup \"Loop Mode\" is answered yes (--answer 'Loop Mode=yes'): then the loop goes\n"
+           "on and waits 10 s after every pass whose Initialize fails.\n"
+           "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option, nothing run or\n"
+           "a log, summary, report or console file that could not be written whole (the summary line\n"
+           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -517,35 +594,49 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         std::fprintf(stderr, "qv-rlx: the panel run-time cannot start\n");
         return BATCH_ERROR;
     }
-    FILE* console = console_file ? console_file.get() : stderr;
-    bool console_line_open = false; // the console's last line on stderr has no line end yet
-    SetConsoleSink([console, &console_line_open](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), console);
-        std::fflush(console);
-        if (!text.empty() && console == stderr) console_line_open = text.back() != '\n';
+    TerminalLines terminal(stderr);
+    terminal_lines = &terminal;
+    FILE* console = console_file.get();
+    SetConsoleSink([console, &cmd, &terminal](std::string_view text) {
+        if (!console) {
+            terminal.write(text);
+        } else if (!write_whole(console, text)) {
+            note_record_lost("console file", cmd.console, errno);
+        }
     });
     SetTextBoxSink([](int panel, int control, std::string_view text) {
         if (panel != UI_Handle || control != IVPUI_RESULT_DISP) return;
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        if (!write_whole(stdout, text)) note_record_lost("results on standard output", "", errno);
     });
     ui_headless::SetUnansweredPolicy(ui_headless::Unanswered::TakeDefault);
     ui_headless::ClearPopupRules();
     for (const auto& [title, button] : cmd.answers)
         ui_headless::AddPopupRule(title, button);
-    ui_headless::SetPopupObserver([](const ui_headless::PopupRecord& popup) {
+    ui_headless::SetPopupObserver([&terminal](const ui_headless::PopupRecord& popup) {
         std::fflush(stdout);
-        std::fprintf(stderr, "[popup] %s | %s -> %s\n", one_line(popup.title).c_str(),
-                     one_line(popup.text).c_str(), popup.answer.c_str());
+        terminal.end_line();
+        terminal.write(fmt::format("[popup] {} | {} -> {}\n", one_line(popup.title), one_line(popup.text),
+                                   popup.answer));
         std::fflush(stderr);
+        // Printed is kept: a long loop must not gather every popup it ever showed.
+        ui_headless::ClearPopupLog();
     });
 
     // Batch runs neither read nor write the operator's saved panel settings: a script gets the
     // same run from the same command line, and leaves the GUI's settings as they were.
     const RuvLaunch launch{program_path, cmd.testlist, false, false};
+    // The sinks and the observer write through locals of this function: undone on every way out.
+    const auto detach = [&terminal] {
+        terminal.finish();
+        SetTextBoxSink(nullptr);
+        SetConsoleSink(nullptr);
+        ui_headless::SetPopupObserver(nullptr);
+        terminal_lines = nullptr;
+        CloseCVIRTE();
+    };
     if (ruv_startup(launch) != 0) {
         ruv_shutdown(launch);
-        CloseCVIRTE();
+        detach();
         return BATCH_ERROR;
     }
     std::string error;
@@ -553,34 +644,35 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
     if (!startup_faults().empty()) {
         // Already told on standard error: nothing runs on a chassis that could not be set up.
     } else if (!outputs_writable(cmd, &error) || !prepare_run(cmd, &error)) {
-        std::fprintf(stderr, "qv-rlx: %s\n", error.c_str());
+        terminal.write("qv-rlx: " + error + "\n");
     } else if (cmd.run.empty()) {
-        std::fprintf(stderr, "qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
+        terminal.write("qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
     } else {
         install_stop_signals(cmd.panel_answers);
         ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
         ProcessSystemEvents();
-        remove_stop_signals();
-        exit_code = verdict_of_last_run();
         const FaultMapData map = collect_fault_map();
         for (const auto& report : cmd.reports) {
             const std::string failure = write_report_file(report);
             if (!failure.empty()) {
-                std::fprintf(stderr, "qv-rlx: %s\n", failure.c_str());
                 // A script that asked for the report must not take its absence for a pass.
-                if (exit_code == BATCH_ALL_PASSED) exit_code = BATCH_ERROR;
+                note_record_lost("report file", report, errno);
+                terminal.end_line();
+                terminal.write("qv-rlx: " + failure + "\n");
             }
         }
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0) note_record_lost("results on standard output", "", errno);
+        terminal.finish();
+        exit_code = verdict_of_last_run();
+        // A signal after the last step (while the report was written) still means "stopped".
+        if (stop_ever_requested && exit_code != BATCH_ERROR) exit_code = BATCH_STOPPED;
         // The summary is a line of its own, also after a fault map picture without a line end.
-        std::fprintf(stderr, "%s%s\n", console_line_open ? "\n" : "",
-                     run_summary_line(LastRunRecord, map, exit_code).c_str());
+        std::fprintf(stderr, "%s\n", run_summary_line(LastRunRecord, map, exit_code).c_str());
     }
     std::fflush(stdout);
+    terminal.finish();
     ruv_shutdown(launch);
-    SetTextBoxSink(nullptr);
-    SetConsoleSink(nullptr);
-    ui_headless::SetPopupObserver(nullptr);
-    CloseCVIRTE();
+    remove_stop_signals();
+    detach();
     return exit_code;
 }

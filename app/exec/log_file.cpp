@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
+
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -24,8 +26,12 @@ namespace {
 bool write_failed = false; // reported once per run; nothing more is written after it
 long last_pass_end = -1;   // overwrite mode: where the last pass ended before the rewind
 bool overwrite_mode = false;
+std::vector<std::string> lost_records;
 
 void report_write_failure(int err) {
+    if (!err) err = EIO;
+    write_failed = true;
+    note_record_lost("log file", Log_File, err);
     const std::string text =
         fmt::format("\n*** LOG FILE ERROR: writing \"{}\" failed ({}). The log file ends here; the results "
                     "window goes on. ***\n",
@@ -43,6 +49,34 @@ int limit_index() {
 
 } // namespace
 
+void note_record_lost(std::string_view what, std::string_view file, int err) {
+    // One line per file: a log that failed once stays failed, and a looped run must not pile up
+    // the same line pass after pass.
+    const std::string name =
+        file.empty() ? fmt::format("the {}", what) : fmt::format("the {} \"{}\"", what, file);
+    for (const auto& known : lost_records)
+        if (known.starts_with(name + " ")) return;
+    lost_records.push_back(
+        fmt::format("{} could not be written whole ({})", name, std::strerror(err ? err : EIO)));
+}
+
+const std::vector<std::string>& records_lost() {
+    return lost_records;
+}
+
+void clear_records_lost() {
+    lost_records.clear();
+}
+
+bool write_whole(FILE* file, std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+        if (!errno) errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 bool log_open_for_run() {
     int append = 0;
     if (UI_Handle > 0) GetCtrlVal(UI_Handle, IVPUI_OVER_APPND, &append);
@@ -59,13 +93,7 @@ bool log_open_for_run() {
 
 void log_write(std::string_view text) {
     if (!Log_FileID || write_failed || text.empty()) return;
-    errno = 0;
-    const bool ok =
-        std::fwrite(text.data(), 1, text.size(), Log_FileID) == text.size() && std::fflush(Log_FileID) == 0;
-    if (!ok) {
-        write_failed = true;
-        report_write_failure(errno ? errno : EIO);
-    }
+    if (!write_whole(Log_FileID, text)) report_write_failure(errno);
 }
 
 void log_pass_header() {
@@ -112,19 +140,20 @@ void log_pass_trailer() {
     log_write(t);
     if (Log_FileID && overwrite_mode && !write_failed) {
         last_pass_end = std::ftell(Log_FileID);
-        std::fseek(Log_FileID, 0, SEEK_SET);
+        if (last_pass_end < 0 || std::fseek(Log_FileID, 0, SEEK_SET) != 0) report_write_failure(errno);
     }
 }
 
 void log_close_run() {
     if (!Log_FileID) return;
-    std::fflush(Log_FileID);
+    if (std::fflush(Log_FileID) != 0 && !write_failed) report_write_failure(errno);
     // A looped run in overwrite mode writes each pass over the one before; a shorter last pass
     // must not leave the tail of a longer one behind it.
     if (overwrite_mode && last_pass_end >= 0 && !write_failed) {
         if (ftruncate(fileno(Log_FileID), last_pass_end) != 0) report_write_failure(errno);
     }
-    if (std::fclose(Log_FileID) != 0 && !write_failed) report_write_failure(errno ? errno : EIO);
+    errno = 0;
+    if (std::fclose(Log_FileID) != 0 && !write_failed) report_write_failure(errno);
     Log_FileID = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern char Log_File[260];
 extern FILE* Log_FileID;
@@ -14,13 +15,22 @@ extern int Logging_Enabled;
 // Opens Log_File for the run (append or overwrite as OVER_APPND says). On failure tells the
 // operator and returns false: the run does not start.
 bool log_open_for_run();
-// Writes and flushes. A failing write (disk full, device gone) is reported once in the results
-// window; the log stops there and the run goes on.
+// Writes and flushes. A failing write (disk full, file-size limit, device gone) is reported once
+// in the results window and noted as a lost record; the log stops there and the run goes on.
 void log_write(std::string_view text);
 void log_pass_header();
 // Finish line and parameter summary; in overwrite mode the next pass writes from the start.
 void log_pass_trailer();
 void log_close_run();
+// The run's files (log, summary, report, console copy) that could not be written whole, one line
+// each naming the file (none for a stream) and the reason. Cleared at the start of a run; a run with any ends
+// in error, whatever its verdicts, since its records cannot be trusted.
+void note_record_lost(std::string_view what, std::string_view file, int err);
+const std::vector<std::string>& records_lost();
+void clear_records_lost();
+// fwrite of the whole text and fflush; false (errno kept) when either falls short.
+bool write_whole(FILE* file, std::string_view text);
+
 // The lines of the parameter settings summary ("Rcontact1: ..." to "DMM wait: ..."), from the
 // limit set in use.
 std::string parameter_settings_summary();

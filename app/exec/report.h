@@ -19,7 +19,8 @@ std::string report_json(const RunRecord& run, const FaultMapData& map);
 std::string report_junit(const RunRecord& run, const FaultMapData& map);
 
 // Writes the report of the last run to `path` in the format its extension names, through a
-// temporary file and a rename. "" or the reason it could not be written.
+// temporary file and a rename. "" or the reason it could not be written (errno holds it too); a
+// report that could not be written leaves the old file as it was and no temporary file behind.
 std::string write_report_file(const std::string& path);
 
 // Helpers the writers share.

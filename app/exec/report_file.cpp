@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include "exec/log_file.h"
 #include "exec/report.h"
 #include "exec/step_registry.h"
 #include "ui/ui.h"
@@ -117,27 +119,25 @@ std::string write_report_file(const std::string& path) {
     const std::string text = valid_utf8(format == ReportFormat::Html   ? report_html(LastRunRecord, map)
                                         : format == ReportFormat::Json ? report_json(LastRunRecord, map)
                                                                        : report_junit(LastRunRecord, map));
-    // Written beside the target and renamed, so a reader never sees half a report.
+    // Written beside the target and renamed, so a reader never sees half a report; every write is
+    // checked (a full disk or a file-size limit), and a failed one leaves the old report as it was.
     const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fmt::format("the report file \"{}\" cannot be written: {}", path, std::strerror(errno));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            const int err = errno;
-            out.close();
-            std::remove(temp.c_str());
-            return fmt::format("the report file \"{}\" cannot be written: {}", path, std::strerror(err));
-        }
-    }
+    const auto failed = [&](int err) {
+        if (!err) err = EIO;
+        std::remove(temp.c_str());
+        errno = err;
+        return fmt::format("the report file \"{}\" cannot be written: {}", path, std::strerror(err));
+    };
+    FILE* out = std::fopen(temp.c_str(), "wbe");
+    if (!out) return failed(errno);
+    // A pipe or a device has nothing to sync (EINVAL); a file on a full disk may fail only here.
+    const bool written = write_whole(out, text) && (fsync(fileno(out)) == 0 || errno == EINVAL);
+    const int err = errno;
+    if (std::fclose(out) != 0 && written) return failed(errno);
+    if (!written) return failed(err);
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return fmt::format("the report file \"{}\" cannot be written: {}", path, ec.message());
-    }
+    if (ec) return failed(ec.value());
     return "";
 }
 

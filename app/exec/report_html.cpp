@@ -10,7 +10,7 @@ body{font-family:DejaVu Sans,Arial,sans-serif;font-size:13px;margin:16px;color:#
 h1{font-size:20px;margin:0 0 8px}h2{font-size:16px;margin:20px 0 6px}
 table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 8px;text-align:left;vertical-align:top}
 th{background:#eee}.passed{background:#c8f0c8}.failed{background:#f6c0c0}.errored{background:#fff3a0}
-.notrun{background:#e4e4e4}.virtual{background:#ffd320;border:2px solid #c00;padding:8px;font-weight:bold;margin-bottom:10px}
+.notrun{background:#e4e4e4}.stopped{background:#ffc880}.virtual{background:#ffd320;border:2px solid #c00;padding:8px;font-weight:bold;margin-bottom:10px}
 pre{margin:0;font-size:11px}.map{overflow-x:auto;border:1px solid #ccc;padding:4px}
 </style>
 )";
@@ -61,11 +61,25 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
     h += "</table>\n";
 
     const StepCounts c = count_steps(run);
-    h +=
-        fmt::format("<h2>Steps</h2>\n<p>{} passed, {} failed, {} errored, {} not run; verdicts {} passed, {} "
-                    "failed</p>\n<table>\n<tr><th>Pass</th><th>Step</th><th>Function</th><th>Result</th>"
-                    "<th>Time (s)</th><th>Fault lines</th></tr>\n",
-                    c.passed, c.failed, c.errored, c.not_run, run.verdicts_passed, run.verdicts_failed);
+    h += fmt::format(
+        "<h2>Steps</h2>\n<p>{} passed, {} failed, {} errored, {} not run, {} stopped; verdicts {} "
+        "passed, {} failed</p>\n",
+        c.passed, c.failed, c.errored, c.not_run, c.stopped, run.verdicts_passed, run.verdicts_failed);
+    if (!run.folded.empty()) {
+        h += "<p>The earliest passes of this long loop, per "
+             "step:</p>\n<table>\n<tr><th>Passes</th><th>Step</th>"
+             "<th>Function</th><th>Passed</th><th>Failed</th><th>Errored</th><th>Not run</th><th>Stopped</th>"
+             "<th>Time (s)</th><th>Fault lines</th></tr>\n";
+        for (const auto& f : run.folded)
+            h += fmt::format("<tr{}><td>{} to {}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
+                             "<td>{}</td><td>{}</td><td>{:.3f}</td><td>{}</td></tr>\n",
+                             f.counts.failed ? " class=\"failed\"" : "", f.first_pass, f.last_pass,
+                             xml_escape(f.name), xml_escape(f.function), f.counts.passed, f.counts.failed,
+                             f.counts.errored, f.counts.not_run, f.counts.stopped, f.seconds, f.fault_lines);
+        h += "</table>\n";
+    }
+    h += "<table>\n<tr><th>Pass</th><th>Step</th><th>Function</th><th>Result</th><th>Time (s)</th>"
+         "<th>Fault lines</th></tr>\n";
     for (const auto& s : run.steps) {
         std::string faults;
         for (const auto& f : s.faults)

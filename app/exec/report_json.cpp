@@ -50,11 +50,28 @@ std::string report_json(const RunRecord& run, const FaultMapData& map) {
                          {"seconds", s.seconds},
                          {"faults", s.faults}});
     j["steps"] = steps;
+    if (!run.folded.empty()) {
+        json folded = json::array();
+        for (const auto& f : run.folded)
+            folded.push_back({{"name", f.name},
+                              {"function", f.function},
+                              {"first_pass", f.first_pass},
+                              {"last_pass", f.last_pass},
+                              {"passed", f.counts.passed},
+                              {"failed", f.counts.failed},
+                              {"errored", f.counts.errored},
+                              {"not_run", f.counts.not_run},
+                              {"stopped", f.counts.stopped},
+                              {"seconds", f.seconds},
+                              {"fault_lines", f.fault_lines}});
+        j["folded_steps"] = folded;
+    }
     const StepCounts c = count_steps(run);
     j["summary"] = {{"steps_passed", c.passed},
                     {"steps_failed", c.failed},
                     {"steps_errored", c.errored},
                     {"steps_not_run", c.not_run},
+                    {"steps_stopped", c.stopped},
                     {"verdicts_passed", run.verdicts_passed},
                     {"verdicts_failed", run.verdicts_failed},
                     {"faulty_relays", faulty_relay_names(map)}};

@@ -12,6 +12,7 @@
 #include "exec/ruv_ui.h"
 #include "exec/shared_state.h"
 #include "exec/step_registry.h"
+#include "qvclock/clock.h"
 #include "ui/ui.h"
 
 short Stop_Testing = 0;
@@ -32,8 +33,9 @@ constexpr const char* colour_error = "\033bgFFFF00";
 constexpr const char* colour_fail = "\033fgFFFFFF\033bgFF0000";
 constexpr const char* colour_reset = "\033bgdefault\033fgdefault";
 
-enum class Outcome { Pass, Error, Fail };
-Outcome outcome_of(int result) {
+enum class Outcome { Pass, Error, Fail, Stopped };
+Outcome outcome_of(int result, bool interrupted) {
+    if (interrupted) return Outcome::Stopped;
     return result == 1 ? Outcome::Pass : result == 2 ? Outcome::Error : Outcome::Fail;
 }
 
@@ -66,19 +68,32 @@ void set_activeTest(const std::string& name) {
 int pass_number = 0; // pass of the run in progress, from 1
 // STOP was pressed during the run; the steps clear SDR when they see it, so it is kept here.
 bool stopped_by_operator = false;
+bool initialize_failed = false; // in the pass in progress
+bool keep_looping = false;      // the operator chose to go on looping after a failed Initialize
+
+// Seconds a loop that goes on after a failed Initialize waits before the next pass: an
+// instrument that is not there must not be hammered thousands of times a second.
+constexpr double kWaitAfterFailedInitialize = 10.0;
+constexpr const char* kInitializeFunction = "init_instruments";
 
 // Runs the checked entries once, in list order. false when the run is to end (STOP, or Stop
 // on FAIL / ERROR).
 bool run_pass() {
     for (std::size_t i = 0; i < TestSteps.size(); ++i) {
         if (TestSteps[i].selected == 1) {
+            const bool stop_before = stopped_by_operator;
             show_entry(i, colour_running);
             ProcessSystemEvents();
             set_activeTest(TestSteps[i].name);
             run_record_step_begin(TestSteps[i].name, TestSteps[i].function_name, pass_number);
             const int result = run_entry(TestSteps[i]);
-            run_record_step_end(result);
-            const Outcome outcome = outcome_of(result);
+            // STOP during the step (or while it was being started): a scan returns its result so
+            // far, which is no verdict on what it did not reach.
+            const bool interrupted = !stop_before && stopped_by_operator;
+            run_record_step_end(result, interrupted);
+            const Outcome outcome = outcome_of(result, interrupted);
+            if (outcome != Outcome::Pass && TestSteps[i].function_name == kInitializeFunction)
+                initialize_failed = true;
             switch (outcome) {
             case Outcome::Pass:
                 show_entry(i, colour_pass);
@@ -95,6 +110,10 @@ bool run_pass() {
                 set_indicator(VAL_RED);
                 ++LastRun.failed;
                 if (SOF) Stop_Testing = 0;
+                break;
+            case Outcome::Stopped:
+                show_entry(i, colour_error);
+                set_indicator(VAL_YELLOW);
                 break;
             }
         }
@@ -113,6 +132,29 @@ int check(int control) {
     int value = 0;
     GetCtrlVal(UI_Handle, control, &value);
     return value;
+}
+
+// A loop whose Initialize failed ends there, unless the operator chooses to go on; going on, it
+// waits before each further pass (STOP ends the wait). true: run the next pass.
+bool go_on_after_failed_initialize() {
+    if (!keep_looping) {
+        const std::string text = fmt::format(
+            "Initialize failed in pass {}.\n\nGo on looping?\n(YES: every pass whose Initialize fails is "
+            "followed by a wait of {:.0f} s; NO ends the run)",
+            pass_number, kWaitAfterFailedInitialize);
+        if (ConfirmPopup("Loop Mode", text.c_str()) != 1) return false;
+        keep_looping = true;
+    }
+    const double until = Timer() + kWaitAfterFailedInitialize;
+    while (Timer() < until) {
+        ProcessSystemEvents();
+        if (Stop_Testing == 0) {
+            SDR = 0;
+            return false;
+        }
+        qvclock::Delay(0.05);
+    }
+    return true;
 }
 
 } // namespace
@@ -155,6 +197,7 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
         return 0;
     }
     const bool logging = Logging_Enabled != 0;
+    clear_records_lost();
     if (logging && !log_open_for_run()) {
         SetCtrlAttribute(panel, IVPUI_RUNBUTTON, ATTR_DIMMED, 0);
         return 0;
@@ -171,9 +214,11 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
     run_record_begin();
     pass_number = 0;
     stopped_by_operator = false;
+    keep_looping = false;
 
     for (bool again = true; again;) {
         ++pass_number;
+        initialize_failed = false;
         if (logging) log_pass_header();
         again = run_pass();
         if (LoopMode) {
@@ -187,8 +232,11 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
             again = false;
         }
         if (logging) log_pass_trailer();
+        if (again && initialize_failed) again = go_on_after_failed_initialize();
     }
     if (logging) log_close_run();
+    // Records that could not be written whole make the run's outcome an error, whatever it found.
+    if (!records_lost().empty()) set_indicator(VAL_YELLOW);
     SetToRunning(0);
     run_record_end(stopped_by_operator, TstTime);
     LastRun.stopped = stopped_by_operator ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "exec/run_record.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "exec/log_file.h"
@@ -16,6 +17,29 @@ std::string panel_text(int control) {
     std::string text;
     if (UI_Handle > 0) GetCtrlVal(UI_Handle, control, &text);
     return text;
+}
+
+// Steps kept in full; past it the oldest tenth is folded per test. The results window, too, keeps
+// only the latest lines of a long run.
+constexpr std::size_t kMaxSteps = 2000;
+constexpr std::size_t kFoldAtOnce = kMaxSteps / 10;
+
+void fold_oldest_steps(RunRecord& r) {
+    for (std::size_t i = 0; i < kFoldAtOnce && i < r.steps.size(); ++i) {
+        const StepRecord& s = r.steps[i];
+        auto f = std::find_if(r.folded.begin(), r.folded.end(), [&](const FoldedSteps& e) {
+            return e.name == s.name && e.function == s.function;
+        });
+        if (f == r.folded.end()) {
+            f = r.folded.insert(r.folded.end(), FoldedSteps{s.name, s.function, s.pass, s.pass, {}, 0, 0});
+        }
+        f->last_pass = s.pass;
+        f->counts.add(s.outcome);
+        f->seconds += s.seconds;
+        f->fault_lines += static_cast<long>(s.faults.size());
+    }
+    r.steps.erase(r.steps.begin(),
+                  r.steps.begin() + static_cast<std::ptrdiff_t>(std::min(kFoldAtOnce, r.steps.size())));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -36,10 +60,32 @@ const char* step_outcome_name(StepOutcome outcome) {
         return "failed";
     case StepOutcome::Errored:
         return "errored";
+    case StepOutcome::Stopped:
+        return "stopped";
     case StepOutcome::NotRun:
         break;
     }
     return "not run";
+}
+
+void StepCounts::add(StepOutcome outcome) {
+    switch (outcome) {
+    case StepOutcome::Passed:
+        ++passed;
+        break;
+    case StepOutcome::Failed:
+        ++failed;
+        break;
+    case StepOutcome::Errored:
+        ++errored;
+        break;
+    case StepOutcome::NotRun:
+        ++not_run;
+        break;
+    case StepOutcome::Stopped:
+        ++stopped;
+        break;
+    }
 }
 
 void run_record_begin() {
@@ -59,6 +105,7 @@ void run_record_begin() {
 }
 
 void run_record_step_begin(const std::string& name, const std::string& function, int pass) {
+    if (LastRunRecord.steps.size() >= kMaxSteps) fold_oldest_steps(LastRunRecord);
     StepRecord s;
     s.name = name;
     s.function = function;
@@ -68,15 +115,19 @@ void run_record_step_begin(const std::string& name, const std::string& function,
     LastRunRecord.passes = pass;
 }
 
-void run_record_step_end(int result) {
+void run_record_step_end(int result, bool interrupted) {
     if (LastRunRecord.steps.empty()) return;
     StepRecord& s = LastRunRecord.steps.back();
     s.result = result;
-    s.outcome = result == 1 ? StepOutcome::Passed : result == 2 ? StepOutcome::Errored : StepOutcome::Failed;
+    s.outcome = interrupted   ? StepOutcome::Stopped
+                : result == 1 ? StepOutcome::Passed
+                : result == 2 ? StepOutcome::Errored
+                              : StepOutcome::Failed;
     s.seconds = Timer() - s.seconds;
 }
 
 void run_record_not_run(const std::string& name, const std::string& function, int pass) {
+    if (LastRunRecord.steps.size() >= kMaxSteps) fold_oldest_steps(LastRunRecord);
     StepRecord s;
     s.name = name;
     s.function = function;
@@ -110,21 +161,14 @@ void run_record_verdict(short mode, double measured, double low, double high, bo
 
 StepCounts count_steps(const RunRecord& run) {
     StepCounts c;
-    for (const auto& s : run.steps) {
-        switch (s.outcome) {
-        case StepOutcome::Passed:
-            ++c.passed;
-            break;
-        case StepOutcome::Failed:
-            ++c.failed;
-            break;
-        case StepOutcome::Errored:
-            ++c.errored;
-            break;
-        case StepOutcome::NotRun:
-            ++c.not_run;
-            break;
-        }
+    for (const auto& s : run.steps)
+        c.add(s.outcome);
+    for (const auto& f : run.folded) {
+        c.passed += f.counts.passed;
+        c.failed += f.counts.failed;
+        c.errored += f.counts.errored;
+        c.not_run += f.counts.not_run;
+        c.stopped += f.counts.stopped;
     }
     return c;
 }

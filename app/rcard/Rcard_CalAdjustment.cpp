@@ -115,7 +115,15 @@ Outcome adjust_channel(const PrecisionResistor& pr, int c) {
         status = qvsw_setCalibrationPoint(qvsw_handle, c, i);
         if (status != QVSW_SUCCESS) break; // past the card's last point: the normal end
         qvclock::Delay(0.5);
-        const double reading = rcard_reading();
+        double reading = 0.0;
+        if (!rcard_read(&reading)) {
+            // A point without a true reading leaves the whole channel as it was: the card computes
+            // its settings from all its points, one wrong value spoils every value near it.
+            ReturnMessage(rcard_fmt("\nidx%.2i    *%s | #%s | no valid DMM reading", i,
+                                    format_fixed(factory[i], 3), format_fixed(previous[i], 3)));
+            ReturnMessage("\n...NO data stored in User Store\n");
+            return rcard_stopped() ? Outcome::Stopped : Outcome::Failed;
+        }
         // With the marker file the card gets flat data: every relative value becomes 0.
         std::error_code ec;
         const double raw = std::filesystem::exists("forceCalData", ec) ? 1.0 : reading;
@@ -127,10 +135,6 @@ Outcome adjust_channel(const PrecisionResistor& pr, int c) {
             ReturnMessage("\n...NO data stored in User Store\n");
             return Outcome::Stopped;
         }
-    }
-    if (i == 0) {
-        ReturnMessage(rcard_fmt("\n%s\n...NO data stored in User Store\n", rcard_driver_message(status)));
-        return Outcome::Failed;
     }
     // Every value measured is stored: the last point of the card is a calibration value too.
     status = qvsw_writeCalibrationFP(qvsw_handle, c, QVSW_STORE_USER, 0, i, values.data());
@@ -183,7 +187,11 @@ int Rcard_CalAdjustment() {
         ReturnMessage("\n***** Calibration STOPPED on user request *****\n");
         return 2;
     }
-    if (outcome == Outcome::Failed) return 2;
+    if (outcome == Outcome::Failed) {
+        // Not "finished": a channel kept its old data, and a re-verification would not show why.
+        ReturnMessage("\n***** Calibration Adjustment ended with an ERROR *****\n");
+        return 2;
+    }
     MessagePopup("Calibration", "Adjustment procedure finished,\n         please perform a re-verification!");
     return 1;
 }

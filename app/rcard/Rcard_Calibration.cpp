@@ -41,14 +41,18 @@ bool choose_accuracy(const PrecisionResistor& pr, Accuracy* accuracy) {
     return true;
 }
 
-// The reading of a point, scaled by the whole factor between the value set and the reading, so
-// that a DMM reporting in kilo-ohms is read in ohms.
-double corrected_reading(double actual) {
-    double reading = rcard_reading();
-    if (reading < R_OPEN_LIMIT) {
-        const double k = std::round(actual / reading);
-        if (std::isfinite(k) && k > 0.0) reading *= k;
-    }
+// A DMM reports a resistance in ohms, or in kilo-ohms on its kilo-ohm ranges; no other factor
+// exists. Of the two, the one that brings the reading nearer the value the card took (the ratios
+// 1 and 1000 meet at their geometric middle). Any other ratio is no unit at all: scaling by it
+// would carry a shorted or dead channel into every window.
+constexpr double kKiloOhm = 1000.0;
+const double kUnitBoundary = std::sqrt(kKiloOhm);
+
+// The reading of point p in ohms. The short (point 0) has no ratio to go by: read in ohms.
+double reading_in_ohms(int p, double actual) {
+    double reading = R_OPEN;
+    if (!rcard_read(&reading) || p == 0) return reading;
+    if (reading > 0.0 && actual / reading > kUnitBoundary) reading *= kKiloOhm;
     return reading;
 }
 
@@ -83,7 +87,7 @@ int check_point(const PrecisionResistor& pr, const Accuracy& accuracy, int c, in
                                                 format_fixed(value, 3), format_fixed(actual, 3));
     short verdict = 0;
     for (;;) {
-        const double reading = corrected_reading(actual);
+        const double reading = reading_in_ohms(p, actual);
         const int repeat =
             p == 0 ? ReturnSwitchResult(2, reading, 0.0, pr.shortLimit, text, "", &verdict)
                    : ReturnSwitchResult(1, reading, value - tolerance, value + tolerance, text, "", &verdict);

@@ -66,15 +66,17 @@ void rcard_write_dates(int channel) {
     ReturnMessage(rcard_fmt("\n Factory Calibration Date %i day:%i interval:%i\n", year, day, interval));
 }
 
-double rcard_reading() {
+bool rcard_read(double* reading) {
     const int count = selectedDMM == DMM_KIND_QVKD1 || selectedDMM == DMM_KIND_TVX880 ? 10 : 2;
-    double reading = R_OPEN;
+    *reading = R_OPEN;
     for (int n = 0; n < count; ++n) {
         double value = 0.0;
         const int status = read_DMM(nDmm, &value);
-        reading = status == 2 || DMMERROR || std::isnan(value) ? R_OPEN : value;
+        if (status == 2 || DMMERROR || !std::isfinite(value) || value < 0.0 || value >= R_OPEN_LIMIT)
+            return false;
+        *reading = value;
     }
-    return reading;
+    return true;
 }
 
 bool rcard_stopped() {

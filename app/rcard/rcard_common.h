@@ -26,8 +26,10 @@ bool rcard_cable_connected();
 // "\nch%i User Calibration Date ..." and "\n Factory Calibration Date ...\n" of channel c.
 void rcard_write_dates(int channel);
 // Takes the readings of one point (10 with an in-house DMM card, else 2); the last one counts.
-// A failed read counts as over range, so that it can never pass a window.
-double rcard_reading();
+// False when a read failed or gave no resistance (over range, negative, not a number); the
+// reading is then R_OPEN, so that it can never pass a window. The first failed read ends the
+// point: a lost connection must not cost every time-out of the burst.
+bool rcard_read(double* reading);
 // Lets pending operator actions in; true once STOP was pressed.
 bool rcard_stopped();
 // The driver's text of a status.

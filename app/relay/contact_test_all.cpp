@@ -26,7 +26,11 @@ int contact_test_all(int card, int row, int column) {
     if (row < 1 || row >= MAX_Y || row > 15 || card < 2 || card > 20) return RES_FAIL;
     const int y0 = row, y1 = row + 1, X = column, dc = card;
     const int off = (card - 1) * MAX_X;
-    const double openLimit = RISOL[AorB];
+    // With a contact of this card open, DC1's route still joins the two rows through the adapter's
+    // isolation resistor, which reads a few tenths above the resistor itself; a welded contact
+    // keeps the loop's contacts. The isolation window's low limit tells the two apart: its middle
+    // fails a sound resistor at the low end of its tolerance.
+    const double openLimit = MIN_RISOL[AorB];
     const Crosspoint first{y0, X + off, X + (y0 - 1) * MAX_X, dc};
     const Crosspoint second{y1, X + off, X + y0 * MAX_X, dc};
     const std::string closeText =

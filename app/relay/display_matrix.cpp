@@ -1,10 +1,13 @@
 #include "relay/display_matrix.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "exec/fault_map.h"
+#include "exec/log_file.h"
 #include "exec/step_registry.h"
 #include "relay/TributaryDaisyChain.h"
 #include "relay/relay_common.h"
@@ -131,6 +134,7 @@ void file_pass() {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(StdioPrint_File, append ? "a" : "w"));
     if (!file) {
         // The picture still reaches the console and the fault summary the results window.
+        note_record_lost("summary file", StdioPrint_File, errno);
         ReturnMessage(relay_fmt("\nsummary file %s could not be opened\n", StdioPrint_File).c_str());
         return;
     }
@@ -143,6 +147,20 @@ void file_pass() {
     draw_pass();
     g_passFile = nullptr;
     std::fputs("\n", file.get());
+    // A full disk or a file-size limit shows only here: every write above went to the stream's
+    // buffer, and the stream remembers a short one.
+    errno = 0;
+    bool whole = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+    int err = errno;
+    if (std::fclose(file.release()) != 0 && whole) {
+        whole = false;
+        err = errno;
+    }
+    if (!whole) {
+        note_record_lost("summary file", StdioPrint_File, err);
+        ReturnMessage(relay_fmt("\nsummary file %s could not be written whole (%s)\n", StdioPrint_File,
+                                std::strerror(err ? err : EIO)));
+    }
 }
 
 // Lists every faulty relay (flags neither untested nor all-pass) under its heading.

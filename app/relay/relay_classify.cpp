@@ -84,6 +84,14 @@ void add_cell(FaultMapData& map, int b, int row, int column, int flags, int rela
     map.relays.push_back(std::move(r));
 }
 
+// Channel 16 of sub-units 3 and 4 of the 16-channel module energises no relay ("none"): it is
+// the channel-select tree at rest, one resting contact per level. The tests close and judge it,
+// so its path is listed by those relays.
+const char* rest_path_name(int s, int ch) {
+    if (MAX_X != 16 || ch != 16) return nullptr;
+    return s == 3 ? "K126, K124, K120, K112 at rest" : s == 4 ? "K111, K109, K105, K97 at rest" : nullptr;
+}
+
 // The daisy-chain modules keep their results per path (a chain of relays) in the tributary
 // table, not in MATRIX: -1 untested, 1 PASS, 0 FAIL in any of its test records.
 void add_tributary_paths(FaultMapData& map) {
@@ -92,7 +100,8 @@ void add_tributary_paths(FaultMapData& map) {
         map.banks.push_back({s, relay_fmt("Tributary sub-unit %i", s), 1, channels, 0});
         for (int ch = 1; ch <= channels; ++ch) {
             const char* names = tributary[0].relayName[s][ch];
-            if (!names[0] || std::string_view(names) == "none") continue;
+            if (std::string_view(names) == "none") names = rest_path_name(s, ch);
+            if (names == nullptr || !names[0]) continue;
             bool passed = false, failed = false;
             for (const auto& record : tributary) {
                 passed = passed || record.verdict[s][ch] == 1;

@@ -96,8 +96,12 @@ bool further_card_row(IsoScan& s, int Y) {
     if (!isolation_record(v, &s.result, dc, {s.col(Y), s.col(s.refRow)}, FAILCLOSED, PASSCLOSED))
         return false;
 
+    // Opening the relay leaves DC1's path through the adapter's isolation resistor, which reads a
+    // few tenths above the resistor itself; a welded relay keeps the loop's eight contacts. The
+    // window's low limit tells the two apart: its middle fails a sound resistor at the low end of
+    // its tolerance.
     s.iso(dc, Y, false);
-    v = relay_open_step(w.expected, s.open1T, "#19\n");
+    v = relay_open_step(w.low, s.open1T, "#19\n");
     if (!isolation_record(v, &s.result, dc, {s.col(Y)}, FAILOPEN, PASSOPEN)) return false;
 
     if (Y != MAX_Y - 1) return true;
@@ -107,7 +111,7 @@ bool further_card_row(IsoScan& s, int Y) {
         return false;
     }
     s.iso(dc, s.refRow, false);
-    v = relay_open_step(w.expected, s.open2T, "#20\n");
+    v = relay_open_step(w.low, s.open2T, "#20\n");
     return isolation_record(v, &s.result, dc, {s.col(s.refRow)}, FAILOPEN, PASSOPEN);
 }
 

@@ -38,7 +38,9 @@ bool ask_dc_pair(int n, int* first, int* second) {
 }
 
 // One isolation relay opened and closed again while the loop through both cards stands: open,
-// at least the window's middle (nothing but the bus joins the rows); closed, eight contacts.
+// the adapter's isolation resistor joins the rows, at least the window's low limit (a welded
+// relay keeps the loop's eight contacts; the window's middle would fail a sound resistor at the
+// low end of its tolerance); closed, eight contacts.
 // False when the scan ends here.
 bool open_and_close(int dc, int row, double openLow, const char* openLabel, const char* closeLabel,
                     int* result) {
@@ -86,7 +88,8 @@ int scan_isolation_selected(int dcA, int dcB, int rows, int bus) {
         std::string text =
             relay_fmt("CONNECT DMM on DC%i (Y-X:Y-X) %i-%i:%i-%i  (Xoffset:%i)", dcA, Y, 1, Y1, 2, colA);
         relay_set_switchstr2(text);
-        if (!route_step(relay_open_step(w.expected, text, "#28\n"), &result)) return result;
+        // The DMM on two rows of dcA: only the isolation resistor joins them yet.
+        if (!route_step(relay_open_step(w.low, text, "#28\n"), &result)) return result;
 
         isolation_crosspoint(Y, colB, 1);
         isolation_crosspoint(Y1, colB, 1);
@@ -94,10 +97,10 @@ int scan_isolation_selected(int dcA, int dcB, int rows, int bus) {
         relay_set_switchstr2(text);
         if (!route_step(relay_closed_step(RCONTACT8[AorB], text, "#29\n"), &result)) return result;
 
-        if (!open_and_close(dcA, Y, w.expected, "#30\n", "#31\n", &result) ||
-            !open_and_close(dcA, Y1, w.expected, "#32\n", "#33\n", &result) ||
-            !open_and_close(dcB, Y, w.expected, "#34\n", "#35\n", &result) ||
-            !open_and_close(dcB, Y1, w.expected, "#36\n", "#37\n", &result))
+        if (!open_and_close(dcA, Y, w.low, "#30\n", "#31\n", &result) ||
+            !open_and_close(dcA, Y1, w.low, "#32\n", "#33\n", &result) ||
+            !open_and_close(dcB, Y, w.low, "#34\n", "#35\n", &result) ||
+            !open_and_close(dcB, Y1, w.low, "#36\n", "#37\n", &result))
             return result;
         qvsw_status = qvsw_clearSub(qvsw_handle, 1);
     }

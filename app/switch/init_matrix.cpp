@@ -232,6 +232,8 @@ void fill_tributary() {
         "K125, K123, K119", "K125, K123", "K125, K118", "K125", "K122, K117", "K122", "K116", "K126"};
     static constexpr std::array<const char*, 8> sub4of8{
         "K110, K108, K104", "K110, K108", "K110, K103", "K110", "K107, K102", "K107", "K101", "K111"};
+    // Sixteen channels: each sub-unit selects its channel through a tree of fifteen relays, and
+    // a channel is named by the relays it energises. Channel 16 is the tree at rest: "none".
     static constexpr std::array<const char*, 16> sub3of16{"K126, K125, K123, K119",
                                                           "K126, K125, K123",
                                                           "K126, K125, K118",
@@ -262,7 +264,7 @@ void fill_tributary() {
                                                           "K109",
                                                           "K105, K98",
                                                           "K105",
-                                                          "K07",
+                                                          "K97",
                                                           "none"};
     for (int c = 1; c <= TRIB_CHANNELS; ++c) {
         bool eight = MAX_X == 8;

@@ -14,7 +14,8 @@
 #include "ui/ui.h"
 
 bool start_bench_program(const std::string& name, const std::string& benchJson,
-                         const std::vector<std::pair<std::string, std::string>>& answers) {
+                         const std::vector<std::pair<std::string, std::string>>& answers,
+                         const std::string& testList) {
     qvclock::UseVirtualTime(true);
     std::string dir = (std::filesystem::temp_directory_path() / ("qvrlx-" + name + "-bench-XXXXXX")).string();
     if (!mkdtemp(dir.data())) return false;
@@ -31,7 +32,7 @@ bool start_bench_program(const std::string& name, const std::string& benchJson,
     for (const auto& [title, answer] : answers)
         ui_headless::AddPopupRule(title, answer);
     ui_headless::AddPopupRule("", "ok");
-    std::ofstream("qv-rlx.ruv") << "Initialize init_instruments\n";
+    std::ofstream("qv-rlx.ruv") << testList;
     if (ruv_startup(RuvLaunch{(std::filesystem::current_path() / "qv-rlx").string(), "", false, false}) != 0)
         return false;
     return select_dmm_by_name("custom:bench").empty();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,10 +39,11 @@ struct Session {
 
 std::mutex mutex;
 std::array<Session, 9> sessions; // 0 unused
-std::vector<std::string> calls;
+std::deque<std::string> calls;   // the latest only: a soak or a continuous run must not keep them all
 
 void log(std::string call) {
     calls.push_back(std::move(call));
+    if (calls.size() > 4096) calls.pop_front();
 }
 
 Session* session(std::uint32_t vi) {

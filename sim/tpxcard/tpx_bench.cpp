@@ -2,9 +2,9 @@
 #include "tpx_bench.h"
 
 #include "bench_file.h"
+#include "core/calio.h"
 #include "core/paths.h"
 
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <qvpci/virtual_bus.h>
@@ -77,14 +77,15 @@ bool readEntry(const json& e, BenchCard& card, std::string& error) {
         if (!e.at("cal_file").is_boolean()) return error = "\"cal_file\" is not true or false", false;
         card.supplyCalFile = e.at("cal_file").get<bool>();
     }
+    if (!tvxsim::parseInput(e, card.input, error)) return false;
     return tvxsim::readBenchFaults(
         e, [&card](const std::string& n) { return readFault(n, card); }, error);
 }
 
-bool fileHoldsCard(const std::string& path, int cardId) {
-    std::ifstream in(path);
+bool textHoldsCard(const std::string& text, int cardId) {
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string key;
         long id = -1;
@@ -128,19 +129,22 @@ std::string tpxCalRecord(int cardId, int type, const std::string& date) {
     if (type == 830)
         r << "vac_source\n0 1.0\n"
           << "dci_source\n-0.5\n0.941\n0.942\n0.943\n0.944\n0.945\n"
-          << "inductors\n1.0001\n1.0002\n1.0003\n1.0004\n1.0005\n1.0006\n0.001\n";
+          << "inductors\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0 1.0\n0.001\n";
     return r.str();
 }
 
 bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::string& error) {
-    if (!card.supplyCalFile || fileHoldsCard(localPath, card.config.cardId)) return true;
-    if (!tolcore::makeParentDirectory(localPath))
-        return error = "cannot create the folder of " + localPath, false;
-    std::ofstream out(localPath, std::ios::app);
-    out << tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
-                        card.calDate.empty() ? tvxsim::benchToday() : card.calDate)
-        << "\n";
-    if (!out) return error = "cannot write " + localPath, false;
+    if (!card.supplyCalFile) return true;
+    std::string text;
+    // The file holds other cards' records too: one that cannot be read is left as it is.
+    if (tolcore::readCalFile(localPath, text) == tolcore::CalRead::Unreadable)
+        return error = "cannot read the calibration file " + localPath + "; it is left as it is", false;
+    if (textHoldsCard(text, card.config.cardId)) return true;
+    const std::string record =
+        tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
+                     card.calDate.empty() ? tvxsim::benchToday() : card.calDate);
+    if (!tolcore::replaceCalFile(localPath, tolcore::withRecordAppended(std::move(text), record + "\n")))
+        return error = "cannot write the calibration file " + localPath, false;
     return true;
 }
 
@@ -184,6 +188,7 @@ int populateBench(const std::string& bench, std::string& error) {
         card->faults = cards[n].faults;
         state->faults = cards[n].mcuFaults;
         state->inputSource = benchSource(cards[n].dmmIndex);
+        applyInput(*card, *state, cards[n].input);
         qvpci::AttachVirtualCard(card);
     }
     return static_cast<int>(cards.size());

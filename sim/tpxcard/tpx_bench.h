@@ -5,7 +5,12 @@
 //   { "family": "B", "card_id": 4400, "type": 830, "hw_word": 2,
 //     "faults": ["silent_mcu", "wrong_ping", "refuse_quick", "dead_scratch", "line_overrun",
 //                "line_framing", "line_parity", "line_fifo"],
-//     "wrong_echo_at": 0..255, "cal_type": 820, "cal_date": "MM/DD/YYYY", "cal_file": true }
+//     "wrong_echo_at": 0..255, "cal_type": 820, "cal_date": "MM/DD/YYYY", "cal_file": true,
+//     "input": {"resistance": 100} }
+// "input" (optional) connects the DMM to a fixed source instead of the switch module's terminals,
+// as on family A: {"resistance": ohms}, {"dc_volts": V}, {"ac_volts": V, "frequency": Hz},
+// {"current": A}, {"capacitance": F, "parallel_r": ohms}, {"inductance": H, "q": Q}. Each function
+// group reads only its own quantity (the ohms and RTD ranges read open on another).
 // "demo" is one TPX830 (card id 4400).
 //
 // Calibration file: the family keeps no record on the card, so a card's record lives only in
@@ -31,7 +36,8 @@ struct BenchCard {
     int calType = 0;     // type written into the supplied record (0: the card's)
     std::string calDate; // date of the supplied record ("" = today)
     bool supplyCalFile = true;
-    int dmmIndex = 0; // the entry's place in the bench file's DMM list: the DMM the bench wires it to
+    int dmmIndex = 0;        // the entry's place in the bench file's DMM list: the DMM the bench wires it to
+    tvxsim::CardInput input; // the DMM's input, when the bench file gives one
 };
 
 // The family's cards of a bench ("demo" or a file name). False with a reason on a bad file or entry.

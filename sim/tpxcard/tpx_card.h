@@ -3,9 +3,11 @@
 // TVX8xx model (sim/tvxcard), built with this family's device id; behind the UART the guard-side
 // MCU answers this family's start-up (ping 0x55 0xAA 0x02 0x01, command 0x03 with two zero bytes),
 // its function-range ('F') and rate ('R') commands, and slow conversions ('g') of the A/D with full
-// scale 3.3, one conversion per 1/rate seconds.
+// scale 3.3, one conversion per 1/rate seconds. On the RTD ranges the gain step ('n' '0'..'3')
+// selects the 4-wire band: the 30, 300, 3k or 30k ohm range's scale.
 #pragma once
 
+#include "further.h"
 #include "tvx_card.h"
 
 #include <functional>
@@ -44,7 +46,14 @@ struct TpxMcuState {
     TpxMcuFaults faults;
     double input = 0.0;                  // external input (V, A or ohms) when no source is set
     std::function<double()> inputSource; // the virtual bench: resistance between the terminals
+    // A bench-file input in place of both: each function group sees only the quantity it measures.
+    tvxsim::CardInput fixed;
+    double chipTemperature = 35.0; // degrees C at the internal sensor (group 56)
 };
+
+// Connects a bench-file input to the card: the converter's quantities and the signal of the further
+// machinery (frequency, capacitance's parallel resistance, inductor's Q).
+void applyInput(tvxsim::TvxCard& card, TpxMcuState& state, const tvxsim::CardInput& input);
 
 // Builds a card and installs the family's MCU commands. The returned card goes on the bus with
 // qvpci::AttachVirtualCard; `state` stays valid as long as the card.
@@ -52,7 +61,7 @@ std::shared_ptr<tvxsim::TvxCard> makeTpxCard(const TpxCardConfig& config,
                                              std::shared_ptr<TpxMcuState>& state);
 
 // The converter value (full scale 3.3) of an input on a function-range code, before linearity;
-// infinity when the code cannot show it.
-double converterValue(int code, double input);
+// infinity when the code cannot show it. `rtdBand` is the 4-wire band of the RTD ranges 43..47.
+double converterValue(int code, double input, int rtdBand = 1);
 
 } // namespace tpxsim

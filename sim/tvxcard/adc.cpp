@@ -50,6 +50,37 @@ int fourWireIndex(char gainStep, char gain, char high) {
 // Configuration-word bit of the internal sensor's path (0x480990, against 0x880990).
 constexpr std::uint32_t kSensorPath = 0x400000;
 
+// The DC current paths: the shunt the route selects, its calibration-free factor (the range factor
+// of the code the route is named after) and input (A) x perAmp = the driver's value before
+// linearity on that code. Codes that share a route differ only in the driver's range factor, so
+// the counts are the same for all of them.
+struct CurrentPath {
+    double factor;
+    double perAmp;
+};
+
+std::optional<CurrentPath> currentPathOf(const AdcRoute& route) {
+    if (route.zConfig != 0) return std::nullopt;
+    if (route.input == '6') {
+        // Low-current shunts, told apart by bits 27-28 of the word: 240 nA, 2.4 uA, 24 uA.
+        switch (route.word & 0x18000000) {
+        case 0x18000000:
+            return CurrentPath{-1.0, 1e7};
+        case 0x10000000:
+            return CurrentPath{-1.0, 1e6};
+        case 0x08000000:
+            return CurrentPath{-1.0, 1e5};
+        default:
+            return std::nullopt;
+        }
+    }
+    if (route.input == '3' && route.adMode == 38) return CurrentPath{10.0, 1e3};  // 240 uA .. 24 mA
+    if (route.input == '3' && route.adMode == 41) return CurrentPath{10.0, 10.0}; // 240 mA, 2.4 A
+    if ((route.input == '3' || route.input == '4') && route.adMode == 22 && !route.rtdExcitation)
+        return CurrentPath{1.0, 100.0}; // the single 30 mA and 2.4 mA ranges
+    return std::nullopt;
+}
+
 // Inverse of the driver's linearity correction, so that the corrected reading equals the input.
 double unlinearize(double v, const AdcCalibration& c) {
     auto lin = [&](double x) {
@@ -149,6 +180,12 @@ bool Adc::pointOf(const AdcRoute& route, Point& p) const {
         x = unlinearize(in * 10.0, cal_);
         scale = 2.5 * cal_.vdcGain[1];
         offset = cal_.vdcOffset[1];
+    } else if (auto c = currentPathOf(route)) {
+        // The switch module's terminals carry only a resistance: no current flows there.
+        const double amps = source_ ? 0.0 : input_;
+        if (!std::isfinite(amps)) return false;
+        x = unlinearize(amps * c->perAmp, cal_);
+        scale = 2.5 * c->factor;
     } else if (route.input == '0' && (route.word & kSourcePath)) {
         // The DC voltage source read back on its own path (24 V full scale).
         const double out =

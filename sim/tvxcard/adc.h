@@ -44,7 +44,9 @@ struct AdcCalibration {
     std::array<double, 8> ohm2wOffset{}, ohm2wGain{1, 1, 1, 1, 1, 1, 1, 1};
     std::array<double, 5> vacOffset{}, vacGain{1, 1, 1, 1, 1};
     std::array<double, 4> iacOffset{}, iacGain{1, 1, 1, 1};
-    double temp = 0.0; // internal sensor constant as the driver holds it (file value x 4)
+    // Internal sensor constant as the driver holds it (file value x 4): the neutral record's 0.13,
+    // which the bench and the driver's default record both write.
+    double temp = 0.52;
 };
 
 // How the next answer goes wrong, for tests of the driver's error paths.

@@ -106,7 +106,7 @@ std::string calibratedRecord(int cardId, int type) {
     if (type == 880)
         r << "vac_source\n0 1.0\n0 1.0\n"
           << "dci_source\n-0.5\n0.941\n0.942\n0.943\n0.944\n0.945\n"
-          << "inductors\n1.0001\n1.0002\n1.0003\n1.0004\n1.0005\n1.0006\n100.001\n";
+          << "inductors\n1.0\n1.0\n1.0\n1.0\n1.0\n1.0\n100.001\n";
     return r.str();
 }
 

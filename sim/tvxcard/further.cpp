@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -335,32 +336,35 @@ void setConverter(TvxCard& card, Converter converter) {
     extrasRecord(card).converter = std::move(converter);
 }
 
-void applyInput(TvxCard& card, const CardInput& in) {
-    Adc& adc = adcOf(card);
-    CardSignal& s = extrasOf(card).signal;
+bool applySignal(CardSignal& s, const CardInput& in) {
     switch (in.kind) {
-    case CardInput::None:
-        return;
     case CardInput::AcVolts:
         s.acVolts = in.value;
         s.frequency = in.frequency;
-        break;
+        return false;
     case CardInput::Capacitance:
         s.capacitance = in.value;
         s.parallelR = in.parallelR;
-        break;
+        return false;
     case CardInput::Inductance:
         s.inductance = in.value;
         s.q = in.q;
-        break;
+        return false;
     case CardInput::Current:
         s.acAmps = in.value; // a steady current shows its magnitude on the AC path
-        [[fallthrough]];
+        return true;
+    case CardInput::None:
+        return false;
     default:
-        adc.setInputSource({});
-        adc.setInput(in.value);
-        break;
+        return true;
     }
+}
+
+void applyInput(TvxCard& card, const CardInput& in) {
+    if (!applySignal(extrasOf(card).signal, in)) return;
+    Adc& adc = adcOf(card);
+    adc.setInputSource({});
+    adc.setInput(in.value);
 }
 
 bool parseInput(const nlohmann::json& entry, CardInput& input, std::string& error) {
@@ -368,6 +372,11 @@ bool parseInput(const nlohmann::json& entry, CardInput& input, std::string& erro
     if (!entry.contains("input")) return true;
     const nlohmann::json& j = entry.at("input");
     if (!j.is_object()) return error = "\"input\" is not an object", false;
+    static const std::set<std::string> kKeys{"resistance", "dc_volts",    "ac_volts",
+                                             "current",    "capacitance", "inductance",
+                                             "frequency",  "parallel_r",  "q"};
+    for (const auto& [key, value] : j.items())
+        if (!kKeys.count(key)) return error = "\"input\" has an unknown key \"" + key + "\"", false;
     static const std::pair<const char*, CardInput::Kind> kKinds[] = {
         {"resistance", CardInput::Resistance},   {"dc_volts", CardInput::DcVolts},
         {"ac_volts", CardInput::AcVolts},        {"current", CardInput::Current},

@@ -73,10 +73,15 @@ struct Converter {
     std::function<double(TvxMcu&)> level;
 };
 void setConverter(TvxCard& card, Converter converter);
+// Puts the parts of a bench-file input that the card's further machinery measures (AC volts and
+// frequency, the current's magnitude on the AC path, capacitance, inductance) on the signal; true
+// when the input is also a value for the A/D itself (resistance, DC volts, current).
+bool applySignal(CardSignal& signal, const CardInput& input);
 // Connects a bench-file input to the card: the A/D reads it in place of the terminals.
 void applyInput(TvxCard& card, const CardInput& input);
 // Reads "input" of a bench-file DMM entry ({"resistance": 100} or one of "dc_volts", "ac_volts" with
-// "frequency", "current", "capacitance" with "parallel_r", "inductance" with "q"). False with a reason.
+// "frequency", "current", "capacitance" with "parallel_r", "inductance" with "q"). False with a reason
+// on anything else, an unknown key included.
 bool parseInput(const nlohmann::json& entry, CardInput& input, std::string& error);
 
 } // namespace tvxsim

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "batch_fixture.h"
 #include "exec/batch_mode.h"
 #include "exec/report.h"
 #include "exec/ruv_sup.h"
-#include "exec_fixture.h"
 #include "report_check.h"
 
 namespace {
@@ -88,26 +88,6 @@ TEST(CommandLine, FullBatchLineIsTakenApart) {
     EXPECT_TRUE(cmd->stop_on_fail && cmd->append && !cmd->stop_on_error);
     EXPECT_EQ(cmd->console, "c.txt");
 }
-
-// In-process batch runs against the test steps.
-class Batch : public ExecFixture {
-protected:
-    int exit_code = -1;
-    std::string out, err;
-
-    void batch(const std::string& list, std::vector<std::string> args) {
-        write_file("list.ruv", list);
-        args.insert(args.begin(), {"--headless", "--testlist", (dir / "list.ruv").string()});
-        std::string error;
-        const auto cmd = parse_command_line(args, &error);
-        ASSERT_TRUE(cmd.has_value()) << error;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        exit_code = run_batch(*cmd, (dir / "qv-rlx").string(), 0, nullptr);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
-    }
-};
 
 struct ExitCase {
     const char* run;
@@ -224,15 +204,18 @@ TEST_F(Batch, EndsWithOneSummaryLineOnStandardError) {
 
 TEST_F(Batch, StopLeavesTheRestNotRunAndGivesItsOwnStatus) {
     script_step = [] {
-        std::raise(SIGTERM); // TERM presses STOP; the step itself completes
+        std::raise(SIGTERM); // TERM presses STOP at the next event check, as the next step starts
         return 1;
     };
     batch("S t_script\nP t_pass\nQ t_pass\n", {"--run", "all", "--report", (dir / "stopped.json").string()});
     EXPECT_EQ(exit_code, BATCH_STOPPED) << err;
-    EXPECT_NE(err.find("steps 2 passed, 0 failed, 0 errored, 1 not run;"), std::string::npos) << err;
+    // P was started with STOP pending: a real step returns at its first check, having tested nothing.
+    EXPECT_NE(err.find("steps 1 passed, 0 failed, 0 errored, 1 not run, 1 stopped;"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("exit 3 (the run was stopped before its end)"), std::string::npos) << err;
     const auto report = nlohmann::json::parse(read_file(dir / "stopped.json"));
     EXPECT_TRUE(report["stopped"].get<bool>());
+    EXPECT_EQ(report["steps"][1]["outcome"], "stopped");
     EXPECT_EQ(report["steps"][2]["outcome"], "not run");
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check_layering.sh SOURCE_DIR: fails when an include runs against the program's layering.
 #   exec   <- dmm <- switch <- relay, rcard      (each may include only the layers to its left)
+#   exec, switch <- diag <- history              (observers of the run record)
 # The executive reaches the layers above it only through the step registry and the start-up and
 # exit hooks. Product code never includes the virtual bench, and never by relative path.
 set -u
@@ -12,6 +13,8 @@ declare -A allowed=(
   [switch]="exec dmm switch"
   [relay]="exec dmm switch relay"
   [rcard]="exec dmm switch rcard"
+  [diag]="exec switch diag"
+  [history]="exec switch diag history"
 )
 bad=0
 for layer in "${!allowed[@]}"; do
@@ -21,7 +24,7 @@ for layer in "${!allowed[@]}"; do
     case " ${allowed[$layer]} " in *" $target "*) continue ;; esac
     echo "$file:$line: $layer must not include $target: $text"
     bad=1
-  done < <(grep -rnE '^\s*#\s*include "(exec|dmm|switch|relay|rcard)/' "app/$layer" --include='*.h' --include='*.cpp')
+  done < <(grep -rnE '^\s*#\s*include "(exec|dmm|switch|relay|rcard|diag|history)/' "app/$layer" --include='*.h' --include='*.cpp')
 done
 # A relative path would slip past the check above.
 while IFS= read -r hit; do

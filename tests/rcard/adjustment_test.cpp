@@ -1,6 +1,8 @@
 // Rcard_CalAdjustment on the virtual bench.
 #include <fstream>
 
+#include "dmm/all_dmm_functions.h"
+#include "dmm/test_customDMMdll.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "qvsw/qvsw.h"
@@ -97,6 +99,46 @@ TEST_F(Adjustment, StopInAChannelLeavesItsStoreAsItWas) {
         EXPECT_EQ(popup.find("Adjustment procedure finished"), std::string::npos);
     EXPECT_EQ(store(1, QVSW_STORE_USER)[0], kLead);                     // channel 1 finished
     EXPECT_EQ(store(2, QVSW_STORE_USER), store(2, QVSW_STORE_FACTORY)); // channel 2 as it was
+}
+
+// The DMM's connection ends after 40 readings: every later read fails.
+int readsLeft = 0;
+int read_until_cut(int dmm, double* value) {
+    if (readsLeft <= 0) {
+        *value = 1e99;
+        return 2;
+    }
+    --readsLeft;
+    return call_read_DMM_custom(dmm, value);
+}
+
+TEST_F(Adjustment, ChannelWithAFailedReadingKeepsItsStoreAndTheStepEndsWithAnError) {
+    open_card("KM-555-2"); // 18 points of 2 readings per channel
+    readsLeft = 40;
+    set_dmm_reader(DMM_KIND_CUSTOM, read_until_cut);
+    answer({"All Channels"});
+    EXPECT_EQ(step("Rcard_CalAdjustment"), 2);
+    const std::string text = results();
+    EXPECT_EQ(count(text, "\n...data stored in User Store\n"), 1);
+    EXPECT_EQ(count(text, "\n...NO data stored in User Store\n"), 8);
+    EXPECT_NE(text.find("\nidx02    *"), std::string::npos);
+    EXPECT_NE(text.find(" | no valid DMM reading\n...NO data stored in User Store\n"), std::string::npos);
+    EXPECT_NE(text.find("\n***** Calibration Adjustment ended with an ERROR *****\n"), std::string::npos);
+    EXPECT_EQ(text.find("e+99"), std::string::npos) << "no over-range value is shown as data";
+    for (const auto& popup : popups("Calibration"))
+        EXPECT_EQ(popup.find("Adjustment procedure finished"), std::string::npos);
+    EXPECT_EQ(store(1, QVSW_STORE_USER)[0], kLead); // measured whole
+    for (int c = 2; c <= 9; ++c)
+        EXPECT_EQ(store(c, QVSW_STORE_USER), store(c, QVSW_STORE_FACTORY)) << c;
+}
+
+TEST_F(Adjustment, OpenChannelIsNotStored) {
+    open_card("KM-958-3", R"({"kind": "open", "subunit": 2, "channel": 1})");
+    answer({"All Channels"});
+    EXPECT_EQ(step("Rcard_CalAdjustment"), 2);
+    EXPECT_EQ(count(results(), "\n...data stored in User Store\n"), 5);
+    EXPECT_EQ(store(2, QVSW_STORE_USER), store(2, QVSW_STORE_FACTORY));
+    EXPECT_NE(store(3, QVSW_STORE_USER), store(3, QVSW_STORE_FACTORY));
 }
 
 } // namespace

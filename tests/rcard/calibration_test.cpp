@@ -75,19 +75,66 @@ TEST_F(Calibration, DriftedChannelFailsUntilAdjusted) {
     EXPECT_NE(results().find("\nUpdated User Calibration Date (all channels) "), std::string::npos);
 }
 
-int kilo_ohm_read(int dmm, double* value) {
+// DMMs that report what the bench DMM reads, scaled or replaced.
+template <int Num, int Den> int scaled_read(int dmm, double* value) {
     const int status = call_read_DMM_custom(dmm, value);
-    if (*value < 1e35) *value /= 1000.0;
+    if (*value < 1e35) *value = *value * Num / Den;
     return status;
 }
+int constant_read(int, double* value) {
+    *value = 0.09; // a DMM stuck on one small value
+    return 1;
+}
 
-TEST_F(Calibration, DmmReadingInKiloOhmIsScaledBack) {
-    open_card("KM-555-2");
-    set_dmm_reader(DMM_KIND_CUSTOM, kilo_ohm_read);
+// What a channel reads and how the step judges it: a reading counts in ohms, or in kilo-ohms
+// (the only other unit a DMM reports in); no other factor may carry it into a window.
+struct ReadingCase {
+    const char* name;
+    const char* fault; // bench fault of the card ("" = none)
+    int (*read)(int, double*);
+    int result;
+    int fails; // failed points of the 9 channels of 19 points
+};
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class Readings : public RcardBench, public ::testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(Readings, AreJudgedInOhms) {
+    const ReadingCase c = GetParam();
+    open_card("KM-555-2", c.fault);
+    if (c.read) set_dmm_reader(DMM_KIND_CUSTOM, c.read);
     answer({"no"});
-    EXPECT_EQ(step("Rcard_Calibration"), 1);
-    EXPECT_EQ(count(results(), "FAIL"), 0);
-    EXPECT_EQ(popups("Calibration").size(), 1u);
+    EXPECT_EQ(step("Rcard_Calibration"), c.result);
+    const std::string text = results();
+    EXPECT_EQ(count(text, "\n********** FAIL **********\n"), c.fails);
+    EXPECT_EQ(count(text, "\nPASS\n"), 9 * 19 - c.fails);
+    EXPECT_EQ(popups("Calibration").size(), c.result == 1 ? 1u : 0u)
+        << "the date update after a clean run only";
+}
+// 0.5 % above the value fails the eight points of KM-555-2 above 83 ohm (0.2 % + 0.25 ohm) on
+// every channel, in ohms and in kilo-ohms alike.
+INSTANTIATE_TEST_SUITE_P(
+    Dmms, Readings,
+    ::testing::Values(
+        ReadingCase{"ohm", "", nullptr, 1, 0}, ReadingCase{"kilo_ohm", "", scaled_read<1, 1000>, 1, 0},
+        ReadingCase{"kilo_ohm_0_1_percent_high", "", scaled_read<1001, 1000000>, 1, 0},
+        ReadingCase{"ohm_0_5_percent_high", "", scaled_read<1005, 1000>, 0, 9 * 8},
+        ReadingCase{"kilo_ohm_0_5_percent_high", "", scaled_read<1005, 1000000>, 0, 9 * 8},
+        ReadingCase{"shorted_channel", R"({"kind": "welded", "subunit": 3, "channel": 1})", nullptr, 0, 18},
+        ReadingCase{"open_channel", R"({"kind": "open", "subunit": 3, "channel": 1})", nullptr, 0, 19},
+        ReadingCase{"constant_0_09_ohm", "", constant_read, 0, 9 * 18}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Calibration, ShortedChannelFailsEveryPointButTheShort) {
+    open_card("KM-555-2", R"({"kind": "welded", "subunit": 3, "channel": 1})");
+    EXPECT_EQ(step("Rcard_Calibration"), 0);
+    const std::string text = results();
+    EXPECT_NE(text.find("\nch3 Short\nPASS\n"), std::string::npos);
+    // The channel reads its cable (0.001 ohm): 1 ohm as kilo-ohms, far below 13500.
+    EXPECT_NE(text.find("\nch3 Rvalue18 set 13500.000 - get 13500.000\n********** FAIL **********\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nch4 Rvalue18 set 13500.000 - get 13500.000\nPASS\n"), std::string::npos);
 }
 
 class AccuracyQuestion : public RcardBench, public ::testing::WithParamInterface<const char*> {};

@@ -60,6 +60,10 @@ std::vector<ClassCase> class_cases() {
         {"HighTributaryPath", "KM-435-1", one_fault(channel_fault("high", 4, 1, 20.0), false),
          "TributaryDaisyChain", 4, 1, 1, RelayClass::HighContact, RelayShade::HighContact, 20.0, 1e5,
          "K110, K108, K104"},
+        // Channel 16 energises no relay: its path is named by the resting contacts it runs through.
+        {"HighTributaryRestPath", "KM-379-1", one_fault(channel_fault("high", 4, 16, 20.0), false),
+         "TributaryDaisyChain", 4, 1, 16, RelayClass::HighContact, RelayShade::HighContact, 20.0, 1e5,
+         "K111, K109, K105, K97 at rest"},
     };
 }
 

@@ -132,6 +132,27 @@ TEST_F(RelayBench, TwoPoleModuleUsesTheIsolationLimitOnEveryRow) {
     EXPECT_EQ(low_limit_after(results(), "OPEN 1st contact DC1  1-(3):2-3  (Xoffset:3)"), "97.00");
 }
 
+// The adapter's isolation resistor at the low end of its tolerance: the open steps of the further
+// cards read it just below the window's middle, and a sound module still passes every card.
+struct LowAdapter {
+    const char* model;
+    const char* ohms;
+    const char* lowLimit;
+};
+class LowAdapterResistor : public RelayBench, public ::testing::WithParamInterface<LowAdapter> {};
+
+TEST_P(LowAdapterResistor, SoundModulePassesEveryCard) {
+    const LowAdapter& a = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open(a.model, std::string(kThreeCards) + R"(, "isolation_ohms": )" + a.ohms));
+    EXPECT_EQ(step("scan_all"), 1);
+    EXPECT_EQ(results().find("FAIL"), std::string::npos);
+    EXPECT_EQ(low_limit_after(results(), "OPEN 1st contact DC2  1-(1):2-1  (Xoffset:23)"), a.lowLimit);
+}
+INSTANTIATE_TEST_SUITE_P(Bench, LowAdapterResistor,
+                         ::testing::Values(LowAdapter{"KM-247-1-x8", "63.4", "62.00"},
+                                           LowAdapter{kKora, "99.1", "97.00"}),
+                         [](const auto& info) { return model_test_name(info.param.model); });
+
 TEST_F(RelayBench, SingleCardStepsDrawOnlyTheirCardsButSummariseAll) {
     ASSERT_NO_FATAL_FAILURE(open(kKora, kThreeCards));
     EXPECT_EQ(step("scan_DC3"), 1);

@@ -71,11 +71,45 @@ struct Sound {
     bool selected; // the selection step applies (single-bus modules other than the KM-992)
 };
 
-class SoundIsolation : public RelayBench, public ::testing::WithParamInterface<Sound> {};
+class IsolationBench : public RelayBench {
+protected:
+    // Every isolation step passes and leaves every isolation relay flagged good.
+    void expect_sound(const Sound& m);
+};
+
+class SoundIsolation : public IsolationBench, public ::testing::WithParamInterface<Sound> {};
 
 TEST_P(SoundIsolation, PassesWithEveryIsolationRelayFlaggedGood) {
-    const Sound& m = GetParam();
-    ASSERT_NO_FATAL_FAILURE(open(m.code, kThreeCards));
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().code, kThreeCards));
+    expect_sound(GetParam());
+}
+
+// The adapter's isolation resistors at the low end of their tolerance: the paths through them
+// read below the window's middle, and a sound module must still pass.
+struct LowAdapter {
+    Sound module;
+    const char* ohms;
+};
+void PrintTo(const LowAdapter& a, std::ostream* os) {
+    *os << a.module.code << " " << a.ohms;
+}
+class SoundIsolationLowAdapter : public IsolationBench, public ::testing::WithParamInterface<LowAdapter> {};
+
+TEST_P(SoundIsolationLowAdapter, PassesWithEveryIsolationRelayFlaggedGood) {
+    const LowAdapter& a = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        open(a.module.code, std::string(kThreeCards) + R"(, "isolation_ohms": )" + a.ohms));
+    expect_sound(a.module);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, SoundIsolationLowAdapter,
+                         ::testing::Values(LowAdapter{{"KM-247-1-x8", true}, "63.4"},
+                                           LowAdapter{{"KM-247-2-x8", true}, "99.1"},
+                                           LowAdapter{{"KM-398-1-M-x8", false}, "[63.4, 47.1]"},
+                                           LowAdapter{{"KM-992-1-x4", false}, "[99.1, 99.1]"}),
+                         [](const auto& info) { return model_test_name(info.param.module.code); });
+
+void IsolationBench::expect_sound(const Sound& m) {
     EXPECT_EQ(step("scan_all_isolation"), 1) << results().substr(0, 4000);
     if (m.selected) {
         answer_dc_panel({{3, 2}, {1, 3}});
@@ -131,6 +165,7 @@ struct IsoFault {
     const char* label;
     std::vector<Cell> cells;
     std::vector<std::string> summary;
+    const char* adapter = ""; // further module members ("isolation_ohms")
 };
 
 std::vector<IsoFault> iso_faults() {
@@ -300,6 +335,38 @@ std::vector<IsoFault> iso_faults() {
          "#36",
          {{3, 4, 6}},
          {"DC3 K180"}},
+        // The adapter's isolation resistor at the low end of its tolerance: a welded relay reads
+        // its loop's contacts, far below the window's low limit.
+        {"WeldedDC2LowAdapter",
+         "KM-247-1-x8",
+         iso_fault("welded", 2, 3),
+         all,
+         {},
+         " OPEN DC2  Isolation (3)-8",
+         "#19",
+         {{2, 3, 6}},
+         {"DC2 K179"},
+         R"(, "isolation_ohms": 63.4)"},
+        {"WeldedReferenceDC3LowAdapter",
+         "KM-247-2-x8",
+         iso_fault("welded", 3, 8),
+         all,
+         {},
+         " OPEN DC3  Isolation 7-(8)",
+         "#20",
+         {{3, 8, 6}},
+         {"DC3 K184"},
+         R"(, "isolation_ohms": 99.1)"},
+        {"SelectedWeldedSecondLowAdapter",
+         "KM-247-1-x8",
+         iso_fault("welded", 3, 4),
+         sel,
+         {1, 3},
+         "OPEN Isolationrelays Y4 on DC3",
+         "#36",
+         {{3, 4, 6}},
+         {"DC3 K180"},
+         R"(, "isolation_ohms": 63.4)"},
         // A relay that never closes breaks the loop: every closed step of its row pair fails, on
         // both cards.
         {"SelectedOpenSecond",
@@ -322,7 +389,7 @@ class IsolationFault : public RelayBench, public ::testing::WithParamInterface<I
 
 TEST_P(IsolationFault, IsCaughtByItsStepFlaggedAndListed) {
     const IsoFault& f = GetParam();
-    ASSERT_NO_FATAL_FAILURE(open(f.model, with_faults(f.fault)));
+    ASSERT_NO_FATAL_FAILURE(open(f.model, with_faults(f.fault) + f.adapter));
     if (f.dcs.first) answer_dc_panel({f.dcs});
     EXPECT_EQ(step(f.step), 0);
     expect_failed(f.failText, f.label, true);

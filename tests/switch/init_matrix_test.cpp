@@ -1,4 +1,6 @@
 // Relay numbers of every topology, the Tributary relay names, and the limits of MATRIX.
+#include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,7 +120,7 @@ TEST_F(InitMatrix, TributaryRelayNames) {
     EXPECT_STREQ(names[2][3], "K15, K16");
     EXPECT_STREQ(names[5][16], "K95, K96");
     EXPECT_STREQ(names[3][1], "K126, K125, K123, K119");
-    EXPECT_STREQ(names[4][15], "K07");
+    EXPECT_STREQ(names[4][15], "K97"); // the one number of K97..K126 no other channel uses
     EXPECT_STREQ(names[4][16], "none");
     EXPECT_EQ(tributary[3].verdict[5][16], -1);
     EXPECT_EQ(tributary[6].groupVerdict[8], -1);
@@ -128,6 +130,33 @@ TEST_F(InitMatrix, TributaryRelayNames) {
     EXPECT_STREQ(tributary[0].relayName[3][8], "K126");
     EXPECT_STREQ(tributary[0].relayName[4][1], "K110, K108, K104");
     EXPECT_STREQ(tributary[0].relayName[3][9], "");
+}
+
+// Sub-units 3 and 4 of the 16-channel module are two alike relay trees, K112..K126 and K97..K111:
+// every channel of sub-unit 4 names sub-unit 3's relays less 15, and together they use every number.
+TEST_F(InitMatrix, SixteenChannelTributaryTreesAreAlike) {
+    configure(67, 16, 1, 1, 5);
+    init_matrix();
+    const auto& names = tributary[0].relayName;
+    std::set<int> used;
+    for (int c = 1; c <= 16; ++c) {
+        std::string shifted;
+        std::istringstream relays(names[3][c]);
+        for (std::string k; std::getline(relays, k, ',');) {
+            if (k == "none") {
+                shifted = k;
+                break;
+            }
+            const int n = std::stoi(k.substr(k.find('K') + 1));
+            used.insert(n);
+            used.insert(n - 15);
+            shifted += (shifted.empty() ? "K" : ", K") + std::to_string(n - 15);
+        }
+        EXPECT_EQ(names[4][c], shifted) << "channel " << c;
+    }
+    EXPECT_EQ(used.size(), 30u);
+    EXPECT_EQ(*used.begin(), 97);
+    EXPECT_EQ(*used.rbegin(), 126);
 }
 
 TEST_F(InitMatrix, UndefinedTopologyAndResistorCards) {

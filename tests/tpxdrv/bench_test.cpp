@@ -19,6 +19,12 @@ TEST(TpxBench, CardsKeepTheirPlaceInTheWholeDmmList) {
     EXPECT_TRUE(cards[0].mcuFaults.refuseQuick);
     EXPECT_EQ(cards[1].dmmIndex, 3);
     EXPECT_FALSE(cards[1].supplyCalFile);
+    EXPECT_EQ(cards[0].input.kind, tvxsim::CardInput::None);
+    ASSERT_TRUE(tpxsim::readBenchText(
+        R"({"dmms": [{"family": "B", "input": {"ac_volts": 2.5, "frequency": 50}}]})", cards, error))
+        << error;
+    EXPECT_EQ(cards[0].input.kind, tvxsim::CardInput::AcVolts);
+    EXPECT_DOUBLE_EQ(cards[0].input.frequency, 50);
 }
 
 TEST(TpxBench, BadEntriesAreRefusedWithAReason) {
@@ -30,6 +36,10 @@ TEST(TpxBench, BadEntriesAreRefusedWithAReason) {
                           Case{R"({"dmms": [{"family": "B", "type": 840}]})", "type"},
                           Case{R"({"dmms": [{"family": "B", "card_id": "0x1g"}]})", "card_id"},
                           Case{R"({"dmms": [{"family": "B", "faults": ["wrong_echo"]}]})", "wrong_echo"},
+                          Case{R"({"dmms": [{"family": "B", "input": {"volts": 1.5}}]})",
+                               R"(dmms entry 1: "input" has an unknown key "volts")"},
+                          Case{R"({"dmms": [{"family": "B", "input": {"resistance": 1, "current": 2}}]})",
+                               "not exactly one quantity"},
                           Case{R"({"dmms": "B"})", "not a list"}, Case{R"([])", "not a JSON object"}}) {
         std::vector<tpxsim::BenchCard> cards;
         std::string error;

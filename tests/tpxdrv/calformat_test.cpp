@@ -26,7 +26,7 @@ TEST(TpxCalFormat, EachTypeReadsItsSectionsAndTheTableTakesThem) {
         SCOPED_TRACE(type);
         std::string text = tpxsim::tpxCalRecord(7, type, "03/04/2024");
         text = replaced(text, "ad\n0.0 0.0\n", "ad\n12.5 -3.0\n");
-        if (type == 830) text = replaced(text, "1.0006\n0.001\n", "1.0006\n0.5\n");
+        if (type == 830) text = replaced(text, "0 1.0\n0.001\n", "-0.25 1.04\n0.5\n");
         // Whatever follows a TPX810 record's last section is not read.
         if (type == 810) text += "counter\nnot a number\n";
         tolcore::CalRecord record;
@@ -39,6 +39,10 @@ TEST(TpxCalFormat, EachTypeReadsItsSectionsAndTheTableTakesThem) {
         EXPECT_DOUBLE_EQ(table.ohm4w[4].gain, 1.0);
         EXPECT_DOUBLE_EQ(table.temp, type > 810 ? 0.52 : 0.0);
         if (type == 830) {
+            // Six offset-gain pairs, one per inductance range, then the reference constant.
+            EXPECT_DOUBLE_EQ(table.inductorPairs[5].offset, -0.25);
+            EXPECT_DOUBLE_EQ(table.inductorPairs[5].gain, 1.04);
+            EXPECT_DOUBLE_EQ(table.inductorPairs[0].gain, 1.0);
             EXPECT_DOUBLE_EQ(table.inductReference, 100.5);
         }
     }
@@ -60,6 +64,7 @@ TEST(TpxCalFormat, DamagedRecordsAreRefusedWithTheirCodes) {
         {"line too long", replaced(good, "counter\n1.0\n", "counter\n1.0" + std::string(80, ' ') + "\n"),
          -16},
         {"sections out of order", replaced(good, "idc\n", "iac\n"), -16},
+        {"inductor line of one value", replaced(good, "inductors\n0 1.0\n", "inductors\n1.0\n"), -16},
         {"record cut short", good.substr(0, good.find("caps")), -16},
         {"wrong type", replaced(good, "type 830", "type 820"), -42},
         {"other card", replaced(good, "card_id 7", "card_id 8"), -22},

@@ -57,8 +57,18 @@ TEST_F(TpxSession, UninitialisedSlotsAnswerMinusTenExceptTheFiveIdentityCalls) {
         EXPECT_EQ(_twDMMInit(n, kCalFile), -46) << n;
         EXPECT_EQ(_twDMMGetType(n), -26) << n;
     }
-    // A slot never opened reports the template type.
-    EXPECT_EQ(_twDMMGetType(3), 810);
+    // A card never opened has told nothing yet: its slot answers as one without a card, not with
+    // the template's type 810 and id 0. Once opened it keeps its identity after a failed start.
+    EXPECT_EQ(_twDMMGetType(0), -26);
+    EXPECT_EQ(_twDMMGetID(0), -26);
+    EXPECT_EQ(_twDMMGetHwVer(0), -26);
+    int month = 0;
+    EXPECT_EQ(_twDMMGetManDate(0, &month, nullptr, nullptr), -26);
+    EXPECT_EQ(_twDMMGetType(3), -26);
+    std::filesystem::remove(calPath());
+    EXPECT_EQ(_twDMMInit(0, kCalFile), -1);
+    EXPECT_EQ(_twDMMGetType(0), 830);
+    EXPECT_EQ(_twDMMGetID(0), kCardId);
 }
 
 TEST_F(TpxSession, InitLoadsTheRecordAndReadsResistance) {
@@ -188,6 +198,14 @@ TEST_F(TpxSession, CalibrationRecordFailuresLeaveTheSlotInUse) {
         EXPECT_EQ(_twDMMInit(0, kCalFile), 0);
         EXPECT_EQ(_twDMMTerminate(0), 1);
     }
+}
+
+TEST_F(TpxSession, ADirectoryInTheCalibrationFilesPlaceDoesNotOpen) {
+    addCard(830, kCardId, 0);
+    std::filesystem::create_directory(calPath());
+    EXPECT_EQ(_twDMMInit(0, kCalFile), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(calPath()));
+    EXPECT_EQ(_twDMMTerminate(0), 1);
 }
 
 TEST_F(TpxSession, ExpiredRecordGivesMinusFortyFiveAndTheBox) {

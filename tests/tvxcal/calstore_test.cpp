@@ -1,4 +1,5 @@
 // The calibration store and its transfers to and from the calibration file.
+#include "calio.h"
 #include "calstore.h"
 #include "caltable.h"
 #include "fake_store.h"
@@ -6,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolcore;
 
@@ -125,4 +132,88 @@ TEST_F(CalStore, EraseLeavesNoRecord) {
     std::string text;
     EXPECT_EQ(readStoreText(store, text), kStoreNoRecord);
     EXPECT_EQ(store.eeprom[0], 0xFF);
+}
+
+// ---- the file on disk: whole or untouched ------------------------------------------------------
+
+namespace {
+
+// The record of `id` as the file holds it, found and parsed.
+int loadFrom(const std::string& text, long id) {
+    std::istringstream in(text);
+    CalRecord r;
+    return parseCalRecord(in, tvxCalFormat(), id, 880, r);
+}
+
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(CalStore, AppendingEndsTheOldLastLineFirst) {
+    ASSERT_EQ(writeStoreText(store, defaultRecordText(20, 880), kStorePages, kStoreTooLong), 0);
+    std::string other = calRecord(10, 880);
+    other.pop_back(); // its last line has no line end
+    write(other);
+    ASSERT_EQ(storeToFile(store, file, 'a'), 0);
+    EXPECT_EQ(contents(), other + "\n" + defaultRecordText(20, 880) + "\n\n");
+    EXPECT_EQ(loadFrom(contents(), 10), 0) << "the other card's record is whole";
+    EXPECT_EQ(loadFrom(contents(), 20), 0);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"tvxcal.dat"}) << "no temporary file is left";
+}
+
+TEST_F(CalStore, AFileThatCannotBeReadIsLeftAsItIs) {
+    ASSERT_EQ(writeStoreText(store, defaultRecordText(20, 880), kStorePages, kStoreTooLong), 0);
+    const std::string others = calRecord(10, 880) + "\n" + calRecord(11, 880);
+    write(others);
+    setCalReadFault(EIO);
+    std::string text;
+    EXPECT_EQ(readCalFile(file, text), CalRead::Unreadable);
+    EXPECT_EQ(storeToFile(store, file, 'a'), kStoreCantOpen);
+    EXPECT_EQ(fileToStore(store, file, 10), kStoreCantOpen);
+    setCalReadFault(0);
+    EXPECT_EQ(contents(), others);
+
+    if (::geteuid() != 0) { // root reads whatever the permissions say
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        EXPECT_EQ(storeToFile(store, file, 'a'), kStoreCantOpen);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+        EXPECT_EQ(contents(), others);
+    }
+}
+
+TEST_F(CalStore, ADirectoryInTheFilesPlaceGivesAStatus) {
+    ASSERT_EQ(writeStoreText(store, defaultRecordText(20, 880), kStorePages, kStoreTooLong), 0);
+    std::filesystem::create_directory(file);
+    std::string text;
+    EXPECT_EQ(readCalFile(file, text), CalRead::Unreadable);
+    EXPECT_EQ(storeToFile(store, file, 'a'), kStoreCantOpen);
+    EXPECT_EQ(storeToFile(store, file, 'w'), kStoreCantCreate);
+    EXPECT_EQ(fileToStore(store, file, 20), kStoreCantOpen);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_EQ(readCalFile((dir / "absent.dat").string(), text), CalRead::Missing);
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    EXPECT_EQ(readCalFile((dir / "fifo.dat").string(), text), CalRead::Unreadable) << "and it does not block";
+}
+
+TEST_F(CalStore, ReplacingKeepsTheFilesModeAndItsLink) {
+    write("old\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    const auto link = dir / "link.dat";
+    std::filesystem::create_symlink(file, link);
+    ASSERT_TRUE(replaceCalFile(link.string(), "new\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(contents(), "new\n");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"link.dat", "tvxcal.dat"}));
 }

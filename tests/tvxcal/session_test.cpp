@@ -3,11 +3,15 @@
 #include "session_fixture.h"
 
 #include "adc.h"
+#include "core/calio.h"
 #include "core/config.h"
 #include "dmm_record.h"
 #include "tolvex/tolvex_measure.h"
 
 #include <qvclock/clock.h>
+
+#include <cerrno>
+#include <filesystem>
 
 using Titles = std::vector<std::string>;
 
@@ -57,6 +61,46 @@ TEST_F(Session, MissingRecordOrFileIsTakenFromTheStore) {
         EXPECT_EQ(DMMTerminate(0), 1);
         qvpci::ClearVirtualBus();
     }
+}
+
+// The file holds other cards' records: one that cannot be read is not missing. DMMInit reports it
+// and leaves it as it is, whether a directory stands in its place or the disk fails.
+TEST_F(Session, AFileThatCannotBeReadIsReportedAndLeftAsItIs) {
+    const std::string others = calRecord(1, 880) + "\n" + calRecord(2, 880) + "\n";
+    auto card = addCard(880, calRecord(kCardId, 880));
+    writeFile(others);
+    tolcore::setCalReadFault(EIO);
+    EXPECT_EQ(DMMInit(0, kCalFile), -28);
+    EXPECT_EQ(DMMQuickInit(0, kCalFile), -28);
+    tolcore::setCalReadFault(0);
+    EXPECT_EQ(takeBoxes(), Titles{});
+    EXPECT_EQ(DMMIsInitialized(0), 0);
+    EXPECT_EQ(readFile(), others);
+
+    std::filesystem::remove(calPath());
+    std::filesystem::create_directory(calPath());
+    EXPECT_EQ(DMMInit(0, kCalFile), -28);
+    EXPECT_EQ(DMMLoadCalFile(0, kCalFile), -3);
+    EXPECT_TRUE(std::filesystem::is_directory(calPath()));
+    EXPECT_EQ(WrCalStoreToFile(0, kCalFile, 'w'), -27);
+    EXPECT_EQ(WrCalStoreToFile(0, kCalFile, 'a'), -28);
+    EXPECT_EQ(WrCalFileToStore(0, kCalFile), -28);
+    EXPECT_TRUE(std::filesystem::is_directory(calPath()));
+}
+
+// A file whose last line has no line end: the card's record goes on a line of its own, and both
+// cards load.
+TEST_F(Session, ARecordAddedAfterAnUnendedLastLineKeepsBothRecords) {
+    std::string other = calRecord(1, 880);
+    other.pop_back();
+    writeFile(other);
+    auto card = addCard(880, calRecord(kCardId, 880));
+    ASSERT_EQ(DMMInit(0, kCalFile), 0);
+    EXPECT_EQ(readFile(), other + "\n" + calRecord(kCardId, 880) + "\n\n");
+    EXPECT_EQ(DMMTerminate(0), 1);
+    qvpci::ClearVirtualBus();
+    addCard(880, "", 1);
+    EXPECT_EQ(DMMInit(0, kCalFile), 0) << "the other card's record is whole";
 }
 
 TEST_F(Session, AnEmptyStoreGetsTheDefaultRecord) {

@@ -27,8 +27,9 @@ TEST(BenchInput, EntriesAreReadAndChecked) {
     EXPECT_DOUBLE_EQ(in.parallelR, 1e8);
     ASSERT_TRUE(parse(R"({"inductance": 0.01, "q": 30})", in, error)) << error;
     EXPECT_DOUBLE_EQ(in.q, 30);
-    for (const char* bad : {R"({})", R"({"resistance": 1, "dc_volts": 2})", R"({"resistance": -5})",
-                            R"({"dc_volts": "x"})", R"([1])", R"({"ac_volts": 1, "frequency": -1})"}) {
+    for (const char* bad :
+         {R"({})", R"({"resistance": 1, "dc_volts": 2})", R"({"resistance": -5})", R"({"dc_volts": "x"})",
+          R"([1])", R"({"ac_volts": 1, "frequency": -1})", R"({"resistance": 1, "ohms": 2})"}) {
         error.clear();
         EXPECT_FALSE(parse(bad, in, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

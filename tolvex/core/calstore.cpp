@@ -1,20 +1,13 @@
 #include "calstore.h"
 
 #include "calfile.h"
-#include "paths.h"
+#include "calio.h"
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
+#include <sstream>
 
 namespace tolcore {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Every store operation starts by loading the last page into the MCU's buffer, as the calibration
 // station does; it leaves the buffer in a known state before bytes are read or written.
@@ -56,20 +49,22 @@ int writeStoreText(CalStoreIo& io, std::string_view text, int maxPages, int over
 
 int storeToFile(CalStoreIo& io, const std::string& localPath, int mode) {
     if (mode != 'a' && mode != 'w') return kStoreBadParam;
+    std::string record;
+    if (int r = readStoreText(io, record); r != 0) return r;
     std::string text;
-    if (int r = readStoreText(io, text); r != 0) return r;
-    makeParentDirectory(localPath);
-    FilePtr f(std::fopen(localPath.c_str(), mode == 'a' ? "a" : "w"));
-    if (!f) return kStoreCantCreate;
-    text += "\n\n";
-    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) return kStoreCantCreate;
-    if (std::fclose(f.release()) != 0) return kStoreCantCreate;
+    if (mode == 'a') {
+        // The other cards' records are kept whole: a file that cannot be read is left alone.
+        if (readCalFile(localPath, text) == CalRead::Unreadable) return kStoreCantOpen;
+    }
+    if (!replaceCalFile(localPath, withRecordAppended(std::move(text), record + "\n\n")))
+        return kStoreCantCreate;
     return 0;
 }
 
 int fileToStore(CalStoreIo& io, const std::string& localPath, long cardId) {
-    std::ifstream in(localPath, std::ios::binary);
-    if (!in) return kStoreCantOpen;
+    std::string file;
+    if (readCalFile(localPath, file) != CalRead::Ok) return kStoreCantOpen;
+    std::istringstream in(file);
     CalLineReader lines(in);
     std::string line;
     long id = 0;

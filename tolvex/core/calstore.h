@@ -43,7 +43,9 @@ int readStoreText(CalStoreIo& io, std::string& text);
 int writeStoreText(CalStoreIo& io, std::string_view text, int maxPages, int overflow);
 
 // Appends ('a') or writes ('w') the store's record to the (local) file, followed by a blank line.
-// The store is read first, so a store without a record leaves an existing file untouched.
+// The store is read first, so a store without a record leaves an existing file untouched. The
+// file is replaced whole (calio.h); appending to a file that exists but cannot be read gives
+// kStoreCantOpen and leaves it as it is.
 int storeToFile(CalStoreIo& io, const std::string& localPath, int mode);
 
 // Copies the card's record (and records of the same card that directly follow it) from the

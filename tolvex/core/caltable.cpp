@@ -82,7 +82,6 @@ void fillMeasureSections(const CalRecord& record, std::size_t vacRanges, DmmCalT
     if (v[CalVdcSource].size() == 2) t.vdcSource = {v[CalVdcSource][0], v[CalVdcSource][1]};
     pairs(v[CalVacSource], 0, t.vacSource);
     singles(v[CalDciSource], t.dciSource);
-    singles(v[CalInductors], t.inductors);
 }
 
 void fillCalTable(const CalRecord& record, int dmmType, bool firstLoad, DmmCalTable& t) {
@@ -90,6 +89,7 @@ void fillCalTable(const CalRecord& record, int dmmType, bool firstLoad, DmmCalTa
     if (v.size() != SectionCount) return;
     singles(v[CalAd], t.ad);
     fillMeasureSections(record, 5, t);
+    singles(v[CalInductors], t.inductors);
     t.hasSpecial = v[CalSpecial].size() == 20;
     if (t.hasSpecial) pairs(v[CalSpecial], 0, t.special);
 

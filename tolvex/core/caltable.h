@@ -36,6 +36,9 @@ struct DmmCalTable {
     bool hasSpecial = false;
     std::array<OffsetGain, 10> special{}; // optional constant pairs
 
+    // TPX830: offset and gain of the inductance ranges 57..62.
+    std::array<OffsetGain, 6> inductorPairs{};
+
     // Installed by loading and start-up, not read from the file.
     std::array<double, 7> inductCorrection{}; // inductance correction factors
     double inductReference = 0.0;             // inductance reference constant
@@ -72,9 +75,9 @@ const CalFormat& tvxCalFormat();
 // AC compensation code of a "vac" line as stored in the configuration word.
 std::uint32_t vacCompensationBits(int code);
 
-// Copies the sections from "vdc" to "inductors" that both families read alike into the table; "vac"
+// Copies the sections from "vdc" to "dci_source" that both families read alike into the table; "vac"
 // holds the AC zero and then offset, gain and compensation code of each of vacRanges ranges.
-// What "ad" holds and what the record's inductors install differ by family.
+// What "ad" and "inductors" hold differ by family.
 void fillMeasureSections(const CalRecord& record, std::size_t vacRanges, DmmCalTable& table);
 
 // Copies a parsed record into the table. `firstLoad`: the slot is not yet initialised, so a

@@ -143,6 +143,7 @@ int openCard(int nDmm) {
     c.hwWord = readBridge(nDmm, kBridgeHwWord);
     c.bridge08 = readBridge(nDmm, kBridge08);
     c.dmmType = typeFromSubsystem(c.subsystem);
+    c.identified = true;
     // The link starts unknown: nothing cached, no fast mode.
     c.configKnown = false;
     c.adMode = c.input = c.hiLo = c.gainStep = c.gain = -1;

@@ -67,6 +67,8 @@ struct Card {
     // Identification and link state.
     int dmmType = 0;      // from the subsystem id; family template until opened
     int guardVersion = 0; // guard firmware version, 0 until asked
+    // The identification words above were read: the card has been opened at least once.
+    bool identified = false;
     int divisor = 0;      // UART divisor latch value
     int apertureCode = 0; // current aperture code (owned by the aperture selection)
     // Set by a receive time-out or a line status error: an answer of that exchange may still come

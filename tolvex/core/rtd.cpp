@@ -74,4 +74,17 @@ bool rtdTemperature(RtdCurve curve, double ratio, double& t) {
     return true;
 }
 
+double rtdTopResistance(RtdCurve curve, double r0) {
+    return r0 * rtdRatio(curve, rtdRange(curve).high);
+}
+
+int rtdBandOf(double ohms) {
+    return ohms < 33 ? 0 : ohms < 330 ? 1 : ohms < 3300 ? 2 : 3;
+}
+
+double rtdBandDisplay(int band) {
+    static constexpr double kDisplay[4] = {10, 100, 1000, 10000};
+    return kDisplay[band < 0 ? 0 : band > 3 ? 3 : band];
+}
+
 } // namespace tolcore

@@ -22,4 +22,12 @@ double rtdRatio(RtdCurve curve, double t);
 // Temperature of a ratio R / R0; false outside the curve's range.
 bool rtdTemperature(RtdCurve curve, double ratio, double& t);
 
+// The largest resistance an RTD of nominal r0 shows on the curve (at the top of its range).
+double rtdTopResistance(RtdCurve curve, double r0);
+// The 4-wire band (0..3, the 30, 300, 3k and 30k ohm ranges) that holds resistances up to `ohms`:
+// split at 33, 330 and 3300 ohms.
+int rtdBandOf(double ohms);
+// The display scale that shows a band's reading in ohms.
+double rtdBandDisplay(int band);
+
 } // namespace tolcore

@@ -29,6 +29,8 @@ constexpr const char* KEEP = nullptr;
 constexpr const char* DEG = "\xB0"
                             "C ";
 
+// 67 names its shunt in its own word (the 24 uA one, as 16 and 75 do) instead of reading on
+// whichever shunt the range before it left selected.
 // clang-format off
 // code grp size label         unit    disp  Z  word        o    k    n    G    I   factor  cal      idx  format  low    ref
 constexpr std::array<RangeEntry, kMaxFuncRange + 1> kRanges{{
@@ -99,7 +101,7 @@ constexpr std::array<RangeEntry, kMaxFuncRange + 1> kRanges{{
     {64, 60, 5, "12mA",        "V",    1,    0, 0,          0,   'L', '3', 'L', 26, 1,      C::None,  0, F10_7, F8_5, 1},
     {65, 65, 3, "240nA",       "",     100,  0, 0x1A400990, '6', 'L', '3', 'L', 26, -1.0,   C::Idc,   0, F9_4, F9_4, 1e9},
     {66, 65, 3, "2.4uA",       "",     1,    0, 0x12400990, '6', 'L', '3', 'L', 26, -1.0,   C::Idc,   1, F9_6, F9_6, 1e6},
-    {67, 65, 3, "24uA",        "",     10,   0, 0,          '6', 'L', '3', 'L', 26, -1.0,   C::Idc,   2, F9_5, F9_5, 1e6},
+    {67, 65, 3, "24uA",        "",     10,   0, 0xA400990,  '6', 'L', '3', 'L', 26, -1.0,   C::Idc,   2, F9_5, F9_5, 1e6},
     {68, 68, 6, "Inductance",  "uH",   1,    0, 0,          0,   'L', '3', 'L', 26, 1,      C::None,  0, "%06.3f", "%06.3f", 1},
     {69, 68, 6, "Inductance",  "uH",   1,    0, 0,          0,   'L', '3', 'L', 26, 1,      C::None,  0, "%06.2f", "%06.2f", 1},
     {70, 68, 6, "Inductance",  "mH",   1,    0, 0,          0,   'L', '3', 'L', 26, 1,      C::None,  0, "%06.4f", "%06.4f", 1},

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,7 +63,10 @@ struct Instrument {
     double timeScale = 1.0;
     std::mutex mutex; // model, log and fault
     std::unique_ptr<ScpiDmm> dmm;
-    std::vector<std::string> received;
+    // The latest messages only: a bench left running for hours (a soak, a continuous run) would
+    // otherwise keep every command it was ever sent.
+    static constexpr std::size_t kLogKept = 4096;
+    std::deque<std::string> received;
     Fault fault = Fault::None;
     int faultMs = 0;
     int faultAfter = 0; // replies still answered properly before the fault begins
@@ -110,6 +114,7 @@ struct Instrument {
         {
             std::lock_guard lock(mutex);
             received.push_back(line); // as it came, a carriage return included
+            if (received.size() > kLogKept) received.pop_front();
             if (!line.empty() && line.back() == '\r') line.pop_back();
             reply = dmm->execute(line);
             busy = dmm->busy_seconds() * timeScale;
@@ -317,7 +322,7 @@ std::vector<std::string> log(const std::string& benchResource) {
     Instrument* i = find(benchResource);
     if (!i) return {};
     std::lock_guard l(i->mutex);
-    return i->received;
+    return {i->received.begin(), i->received.end()};
 }
 
 void clear_log(const std::string& benchResource) {

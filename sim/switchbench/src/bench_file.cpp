@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -29,6 +30,16 @@ void only_keys(const json& object, const std::string& path, std::initializer_lis
             known = known || key == k;
         if (!known) fail(path, fmt::format("unknown key \"{}\"", key));
     }
+}
+
+// The run of a sequence the bench stands in for: QVRLX_BENCH_RUN, from 1; 1 when unset or not a
+// whole number of at least 1.
+int bench_run_number() {
+    const char* text = std::getenv("QVRLX_BENCH_RUN");
+    if (!text || !*text) return 1;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return *end == '\0' && n >= 1 && n <= 1000000 ? static_cast<int>(n) : 1;
 }
 
 int whole_number(const json& object, const std::string& path, const char* key, int lo, int hi) {
@@ -106,7 +117,8 @@ std::vector<Layout> parse_subunits(const json& m, const std::string& path, const
 
 void parse_fault(const json& f, const std::string& at, Module& module) {
     if (!f.is_object()) fail(at, "must be an object");
-    only_keys(f, at, {"kind", "ohms", "subunit", "row", "column", "channel", "daughter_card"});
+    only_keys(f, at,
+              {"kind", "ohms", "ohms_per_run", "subunit", "row", "column", "channel", "daughter_card"});
     if (!f.contains("kind")) fail(at, "\"kind\" is missing");
     const json& k = f.at("kind");
     if (is_resistor_fault_kind(k)) return parse_resistor_fault(f, at, module, fail);
@@ -126,8 +138,17 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
             o.get<double>() > 1e9)
             fail(at + ".ohms", fmt::format("{} is not a resistance above 0 and up to 1e9", o.dump()));
         fault.ohms = o.get<double>();
-    } else if (f.contains("ohms")) {
-        fail(at + ".ohms", "only a high fault has ohms");
+        if (f.contains("ohms_per_run")) {
+            // A contact that wears: the fault grows with each run of a sequence, numbered by
+            // QVRLX_BENCH_RUN from 1, so the history sees the drift a real relay would show.
+            const json& g = f.at("ohms_per_run");
+            if (!g.is_number() || !std::isfinite(g.get<double>()) || g.get<double>() < 0.0 ||
+                g.get<double>() > 1e6)
+                fail(at + ".ohms_per_run", fmt::format("{} is not a resistance of 0 up to 1e6", g.dump()));
+            fault.ohms += g.get<double>() * (bench_run_number() - 1);
+        }
+    } else if (f.contains("ohms") || f.contains("ohms_per_run")) {
+        fail(at + (f.contains("ohms") ? ".ohms" : ".ohms_per_run"), "only a high fault has ohms");
     }
 
     auto need = [&](const char* key, const char* why) {
@@ -170,6 +191,30 @@ void parse_fault(const json& f, const std::string& at, Module& module) {
     module.set_channel_fault(s, channel, fault);
 }
 
+// The adapter's isolation-path resistors as built: a number for the first bus, or a list of one
+// value per bus. Each lies within the resistors' tolerance; a value outside it is a faulty
+// adapter, which the adapter check is there to find, not a module to test.
+void parse_isolation_ohms(const json& v, const std::string& path, Module& module) {
+    const std::string place = path + ".isolation_ohms";
+    if (!is_kora(module.hw().family)) fail(place, fmt::format("{} is no KORA module", module.hw().code));
+    const json list = v.is_array() ? v : json::array({v});
+    const std::size_t buses = module.isolation_nominal(1) > 0.0 ? 2 : 1;
+    if (list.empty() || list.size() > buses)
+        fail(place, fmt::format("give a number or a list of 1 to {} numbers, one per bus", buses));
+    for (std::size_t bus = 0; bus < list.size(); ++bus) {
+        const std::string at = v.is_array() ? fmt::format("{}[{}]", place, bus) : place;
+        if (!list[bus].is_number()) fail(at, "must be a number");
+        const double ohms = list[bus].get<double>(),
+                     nominal = module.isolation_nominal(static_cast<int>(bus));
+        const double lo = nominal * (1.0 - Module::kIsolationTolerance),
+                     hi = nominal * (1.0 + Module::kIsolationTolerance);
+        if (!std::isfinite(ohms) || ohms < lo || ohms > hi)
+            fail(at,
+                 fmt::format("{} is outside the adapter's tolerance {:g}..{:g}", list[bus].dump(), lo, hi));
+        module.set_isolation_ohms(static_cast<int>(bus), ohms);
+    }
+}
+
 // The model as the module reports it ("KM-247-2"), as users copy it: the rows of sub-unit 1
 // tell the models of one report apart.
 const HwModel* model_as_reported(const json& m, const std::string& path, const std::string& model) {
@@ -191,7 +236,9 @@ const HwModel* model_as_reported(const json& m, const std::string& path, const s
 
 std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     if (!m.is_object()) fail(path, "must be an object");
-    only_keys(m, path, {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "faults"});
+    only_keys(m, path,
+              {"resource", "model", "serial", "revision", "subunits", "daughter_cards", "isolation_ohms",
+               "faults"});
     ModuleSpec setup;
     setup.resource = text(m, path, "resource", kMaxResourceLength, nullptr);
     std::string model = text(m, path, "model", 19, nullptr);
@@ -207,6 +254,7 @@ std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
     }
     setup.subs = parse_subunits(m, path, *setup.hw, setup.dcs);
     auto module = std::make_unique<Module>(setup);
+    if (m.contains("isolation_ohms")) parse_isolation_ohms(m.at("isolation_ohms"), path, *module);
     if (m.contains("faults")) {
         const json& faults = m.at("faults");
         if (!faults.is_array()) fail(path + ".faults", "must be a list");

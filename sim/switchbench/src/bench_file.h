@@ -3,6 +3,9 @@
 //   {"modules": [{"resource": "PXI0::10::INSTR", "model": "KM-247-2-x8",
 //                 "serial": "472001", "revision": "2.1",          (optional)
 //                 "daughter_cards": 3,                            (KORA only, 1..32; default 2)
+//                 "isolation_ohms": 63.5 | [63.5, 47.2],          (KORA only: the adapter's isolation-
+//                                                                  path resistors per bus as built,
+//                                                                  within 1 % of their nominal value)
 //                 "subunits": [{"rows": 8, "columns": 66}],       (optional; one per sub-unit,
 //                                                                  sizes only, types as the model)
 //                 "faults": [{"kind": "welded" | "open" | "high", "ohms": 5 (high only),

@@ -142,7 +142,8 @@ Module::Module(const ModuleSpec& setup)
         rowClosed_.assign(dcs_ * rows_, 0);
         col12_.assign(2 * dcs_, 0);
         double busOhms = bus_ohms(hw_->poles);
-        auto star = [&](std::vector<Conductor>& net, int bus, double ohms) {
+        auto star = [&](std::vector<Conductor>& net, int index, int bus, double ohms) {
+            stars_[index] = {&net == &adapter_, net.size(), static_cast<std::size_t>(rows_ - 1), ohms};
             for (int y = 1; y < rows_; ++y)
                 net.push_back({bus + y - 1, bus + rows_ - 1, ohms});
         };
@@ -159,7 +160,7 @@ Module::Module(const ModuleSpec& setup)
                     }
                 }
             isoManual_.assign(iso_.size(), -1);
-            star(busNet_, bus, busOhms);
+            star(busNet_, 0, bus, busOhms);
             for (int s = 2; s <= sub_count(); ++s) // further matrices, not wired to the adapter
                 add_sub_relays(s, isolated);
         } else {
@@ -173,7 +174,7 @@ Module::Module(const ModuleSpec& setup)
                     add_relay(row_node(dc, y), bus + y - 1);
                 });
                 double ohms = hw_->family == Family::KoraDual && s == 3 ? kDualBusBOhms : busOhms;
-                star(hw_->family == Family::Kora992 ? adapter_ : busNet_, bus, ohms);
+                star(hw_->family == Family::Kora992 ? adapter_ : busNet_, s - 2, bus, ohms);
             }
         }
         break;
@@ -418,6 +419,18 @@ int Module::operate_switch(int s, int function, int segment, int number, int act
         return QVSW_SUCCESS;
     }
     return QVSW_ERR_BAD_FUNCTION;
+}
+
+double Module::isolation_nominal(int bus) const {
+    return bus >= 0 && bus < static_cast<int>(stars_.size()) ? stars_[bus].nominal : 0.0;
+}
+
+void Module::set_isolation_ohms(int bus, double ohms) {
+    if (isolation_nominal(bus) <= 0.0) return;
+    const Star& star = stars_[bus];
+    std::vector<Conductor>& net = star.inAdapter ? adapter_ : busNet_;
+    for (std::size_t i = star.first; i < star.first + star.count; ++i)
+        net[i].ohms = ohms;
 }
 
 ResistorChannel* Module::resistor(int s) {

@@ -52,6 +52,12 @@ public:
     void set_channel_fault(int s, int channel, Fault f);
     void set_isolation_fault(int dc, int row, Fault f);
     void set_attached(bool attached) { attached_ = attached; }
+    // The isolation-path resistors of a KORA adapter, per bus (0: the only, A or back-plane bus;
+    // 1: the B or front-panel bus): their nominal value (0 when the adapter has no such bus),
+    // and a value of their own as built (every resistor of that bus alike).
+    static constexpr double kIsolationTolerance = 0.01; // 1 % parts
+    double isolation_nominal(int bus) const;
+    void set_isolation_ohms(int bus, double ohms);
     // The resistor channel of sub-unit s, or nullptr when s is none.
     ResistorChannel* resistor(int s);
 
@@ -133,6 +139,13 @@ private:
     std::vector<int> common_;
     int activeBank_ = 1;
 
+    // The star of isolation-path resistors of each bus, in adapter_ (KM-992) or busNet_.
+    struct Star {
+        bool inAdapter = false;
+        std::size_t first = 0, count = 0;
+        double nominal = 0.0;
+    };
+    std::array<Star, 2> stars_{};
     std::vector<Conductor> adapter_; // always wired
     std::vector<Conductor> busNet_;  // wired when the adapter sits on DC1 (KORA Y bus)
     std::vector<Conductor> edges_;

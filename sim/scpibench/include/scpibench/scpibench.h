@@ -33,8 +33,8 @@ std::string start();
 // Where the instrument of a bench resource listens ("TCPIP0::127.0.0.1::40123::SOCKET",
 // "ASRL/dev/pts/7::INSTR"); "" when the bench has no such instrument.
 std::string live_resource(const std::string& benchResource);
-// The program messages an instrument received, in order, each as received up to its line feed
-// (a carriage return before it stays).
+// The latest program messages an instrument received (the last 4096), in order, each as received
+// up to its line feed (a carriage return before it stays).
 std::vector<std::string> log(const std::string& benchResource);
 void clear_log(const std::string& benchResource);
 void set_fault(const std::string& benchResource, Fault fault, int ms = 0);
