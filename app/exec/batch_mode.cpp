@@ -1,6 +1,7 @@
 #include "exec/batch_mode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -367,10 +368,10 @@ void answer_selection_panels(const std::vector<CommandLine::PanelAnswer>& answer
             if (a.panel == panel.name) mine.push_back(&a);
         if (mine.empty()) continue; // unanswered: the step gives up and says so
         const auto& a = *mine[std::min(used[panel.name]++, mine.size() - 1)];
-        for (const auto& [control, value] : a.values) {
+        for (const auto& entered : a.values) {
             const auto c = std::find_if(panel.controls.begin(), panel.controls.end(),
-                                        [&](const auto& k) { return control == k.first; });
-            SetCtrlVal(*panel.handle, c->second, value);
+                                        [&](const auto& k) { return entered.first == k.first; });
+            SetCtrlVal(*panel.handle, c->second, entered.second);
         }
         std::fprintf(stderr, "[panel] %s -> %s\n", panel.name, a.ok ? "ok" : "cancel");
         ui_headless::PressButton(*panel.handle, a.ok ? panel.ok : panel.cancel);

@@ -279,7 +279,7 @@ TEST_F(Batch, ReportsAreValidUtf8WhateverTheNamesHold) {
         const std::string text = read_file(dir / name);
         EXPECT_EQ(valid_utf8(text), text) << name;
     }
-    EXPECT_NO_THROW((void)nlohmann::json::parse(read_file(dir / "r.json")));
+    EXPECT_TRUE(nlohmann::json::accept(read_file(dir / "r.json")));
 }
 
 TEST(ValidUtf8, ReplacesEveryByteOutsideAWellFormedSequence) {
@@ -287,7 +287,9 @@ TEST(ValidUtf8, ReplacesEveryByteOutsideAWellFormedSequence) {
         {"plain ascii", "plain ascii"},
         {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
          "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-        {"a\xff" "b", "a\uFFFDb"},
+        {"a\xff"
+         "b",
+         "a\uFFFDb"},
         {"\xc3", "\uFFFD"},                               // cut short at the end
         {"\xc0\xaf", "\uFFFD\uFFFD"},                     // overlong
         {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},           // a surrogate
@@ -415,6 +417,37 @@ TEST(Program, HostileInputsAndOutputsAreRefusedBeforeTheRun) {
         EXPECT_EQ(o.out.find("BEGIN"), std::string::npos) << "the run started: " << c.args;
     }
     fs::remove_all(dir);
+}
+
+// The steps of the full test list that wait on a selection panel or ask in popups that share a
+// title run unattended from the command line's answers.
+TEST(Program, SelectionPanelsAndSharedTitlesAreAnsweredInBatchMode) {
+    struct Case {
+        const char* module;
+        const char* step;
+        std::string answers;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"KM-247", "Scan_Isolation_Selected", "--answer DCSELECT=DC1ST:1,DC2ND:2,ok",
+         "[panel] DCSELECT -> ok"},
+        {"KM-957", "Scan_Single_Crosspoint", "--answer POPUP1_PNL=COLUMN:2,ROW:1,ROW_2:2,SUB:1,DC:1,ok",
+         "[panel] POPUP1_PNL -> ok"},
+        {"KM-241-2", "Scan_Single_Uncommitted", "--answer POPUP2_PNL=K_1:1,K_2:3,K_3:0,K_4:0,K_5:0,ok",
+         "[panel] POPUP2_PNL -> ok"},
+        {"KM-958-3", "Rcard_CalAdjustment",
+         "--answer 'Calibration=Single Channel' --answer Calibration=text:2 --answer Calibration=ok",
+         "Calibrating ch2"},
+    };
+    const std::string list = (std::filesystem::path(QVRLX_BIN).parent_path() / "QV-RLX.INP").string();
+    for (const auto& c : cases) {
+        const Outcome o =
+            run_program("--headless --bench demo --testlist " + list + " --dmm custom:bench --module " +
+                        c.module + " --run Initialize," + c.step + " " + c.answers);
+        EXPECT_NE((o.err + o.out).find(c.shows), std::string::npos) << c.step << "\n" << o.err << o.out;
+        EXPECT_EQ((o.err + o.out).find("no operator answer"), std::string::npos) << c.step << "\n" << o.out;
+        EXPECT_EQ(o.status, 0) << c.step << "\n" << o.err;
+    }
 }
 
 TEST(Program, MissingTestListIsReportedAndGivesTwo) {

@@ -112,10 +112,11 @@ TEST(ReadTestList, InputWithoutEndIsReadOnlyUpToTheBound) {
             EXPECT_LE(lines.size(), 1u) << int(c);
         }
     }
+    // A device is no test list: refused by name before anything reads it.
     const auto file = ReadTestListFile("/dev/zero");
-    EXPECT_TRUE(file.opened);
+    EXPECT_FALSE(file.opened);
+    EXPECT_EQ(file.problem, "is a device, not a file");
     EXPECT_TRUE(file.entries.empty());
-    EXPECT_EQ(file.problems.size(), 1u);
 }
 
 TEST(WriteTestList, SixBlanksAndReadBack) {
