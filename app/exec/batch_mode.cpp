@@ -666,7 +666,8 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         terminal.finish();
         exit_code = verdict_of_last_run();
         // A signal after the last step (while the report was written) still means "stopped".
-        if (stop_ever_requested && exit_code != BATCH_ERROR) exit_code = BATCH_STOPPED;
+        // As during the run, a stop counts before what the steps found; lost records count before both.
+        if (stop_ever_requested && records_lost().empty()) exit_code = BATCH_STOPPED;
         // The summary is a line of its own, also after a fault map picture without a line end.
         std::fprintf(stderr, "%s\n", run_summary_line(LastRunRecord, map, exit_code).c_str());
     }

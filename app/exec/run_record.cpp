@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "exec/log_file.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
@@ -50,7 +52,135 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+CommandedRelaysSource& commanded_source() {
+    static CommandedRelaysSource source = nullptr;
+    return source;
+}
+
+std::vector<RunObserver>& observers() {
+    static std::vector<RunObserver> list;
+    return list;
+}
+
+PathExpect expect_of(short mode) {
+    return mode == 0 ? PathExpect::Open : mode == 1 ? PathExpect::Window : PathExpect::Closed;
+}
+
+void keep_reading(short mode, double measured, double low, double high, bool passed,
+                  const std::string& description) {
+    RunRecord& run = LastRunRecord;
+    if (run.steps.empty()) return;
+    if (run.readings.size() >= kMaxJudgedReadings) {
+        ++run.readings_dropped;
+        return;
+    }
+    JudgedReading r;
+    r.step = static_cast<std::uint32_t>(run.steps_begun - 1);
+    r.expect = expect_of(mode);
+    r.passed = passed;
+    r.mode = mode;
+    r.reading = measured;
+    r.low = low;
+    r.high = high;
+    r.label = description;
+    r.relays_first = static_cast<std::uint32_t>(run.closed_relays.size());
+    if (commanded_source()) {
+        static std::vector<RelayId> closed;
+        closed.clear();
+        int sub = 0;
+        commanded_source()(&closed, &sub);
+        r.addressed_sub = static_cast<std::int16_t>(sub);
+        run.closed_relays.insert(run.closed_relays.end(), closed.begin(), closed.end());
+    }
+    r.relays_count = static_cast<std::uint32_t>(run.closed_relays.size() - r.relays_first);
+    run.readings.push_back(std::move(r));
+}
+
 } // namespace
+
+const char* relay_role_name(RelayRole role) {
+    switch (role) {
+    case RelayRole::Crosspoint:
+        return "crosspoint";
+    case RelayRole::Isolation:
+        return "isolation";
+    case RelayRole::Channel:
+        return "channel";
+    case RelayRole::Chain:
+        break;
+    }
+    return "chain";
+}
+
+std::uint64_t relay_key(const RelayId& r) {
+    const auto u16 = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+    return (u16(r.bank) << 32) | (u16(r.row) << 16) | u16(r.column);
+}
+
+bool operator==(const RelayId& a, const RelayId& b) {
+    return relay_key(a) == relay_key(b);
+}
+
+std::string relay_id_text(const RelayId& r, const std::string& bank_word) {
+    if (r.role == RelayRole::Chain) return fmt::format("sub-unit {} channel {}", r.bank, r.column);
+    const std::string bank = r.role == RelayRole::Isolation ? "DC" : bank_word;
+    const std::string name = r.k                              ? fmt::format("K{}", r.k)
+                             : r.role == RelayRole::Isolation ? fmt::format("isolation {}", r.column)
+                                                              : fmt::format("Y{} X{}", r.row, r.column);
+    return bank.empty() ? name : fmt::format("{}{} {}", bank, r.bank, name);
+}
+
+const char* path_expect_name(PathExpect e) {
+    switch (e) {
+    case PathExpect::Closed:
+        return "closed";
+    case PathExpect::Open:
+        return "open";
+    case PathExpect::Window:
+        break;
+    }
+    return "window";
+}
+
+const char* diag_class_name(DiagClass c) {
+    switch (c) {
+    case DiagClass::Unverified:
+        return "unverified";
+    case DiagClass::Functional:
+        return "functional";
+    case DiagClass::Faulty:
+        return "faulty";
+    case DiagClass::Suspect:
+        return "suspect";
+    case DiagClass::Drifting:
+        break;
+    }
+    return "drifting";
+}
+
+CommandedRelaysRegistration::CommandedRelaysRegistration(CommandedRelaysSource source) {
+    commanded_source() = source;
+}
+
+RunObserverRegistration::RunObserverRegistration(const RunObserver& observer) {
+    auto& list = observers();
+    const auto at = std::upper_bound(list.begin(), list.end(), observer.order,
+                                     [](int order, const RunObserver& o) { return order < o.order; });
+    list.insert(at, observer);
+}
+
+const StepRecord* step_of(const RunRecord& run, const JudgedReading& reading) {
+    const std::size_t folded = run.steps_begun - run.steps.size();
+    if (reading.step < folded) return nullptr;
+    const std::size_t at = reading.step - folded;
+    return at < run.steps.size() ? &run.steps[at] : nullptr;
+}
+
+ClosedRelays closed_relays_of(const RunRecord& run, const JudgedReading& reading) {
+    const std::size_t first = std::min<std::size_t>(reading.relays_first, run.closed_relays.size());
+    const std::size_t last = std::min<std::size_t>(first + reading.relays_count, run.closed_relays.size());
+    return {run.closed_relays.data() + first, run.closed_relays.data() + last};
+}
 
 const char* step_outcome_name(StepOutcome outcome) {
     switch (outcome) {
@@ -112,6 +242,7 @@ void run_record_step_begin(const std::string& name, const std::string& function,
     s.pass = pass;
     s.seconds = Timer();
     LastRunRecord.steps.push_back(std::move(s));
+    ++LastRunRecord.steps_begun;
     LastRunRecord.passes = pass;
 }
 
@@ -124,6 +255,9 @@ void run_record_step_end(int result, bool interrupted) {
                 : result == 2 ? StepOutcome::Errored
                               : StepOutcome::Failed;
     s.seconds = Timer() - s.seconds;
+    const std::size_t index = LastRunRecord.steps.size() - 1;
+    for (const auto& o : observers())
+        if (o.step_end) o.step_end(LastRunRecord, index);
 }
 
 void run_record_not_run(const std::string& name, const std::string& function, int pass) {
@@ -133,6 +267,7 @@ void run_record_not_run(const std::string& name, const std::string& function, in
     s.function = function;
     s.pass = pass;
     LastRunRecord.steps.push_back(std::move(s));
+    ++LastRunRecord.steps_begun;
 }
 
 void run_record_end(bool stopped, double elapsed) {
@@ -141,6 +276,8 @@ void run_record_end(bool stopped, double elapsed) {
     LastRunRecord.finish = TimeStr();
     // The limits in force at the end: a step may have chosen the other limit set (selectAorB).
     LastRunRecord.limits = lines_of(parameter_settings_summary());
+    for (const auto& o : observers())
+        if (o.run_end) o.run_end(LastRunRecord);
 }
 
 void run_record_verdict(short mode, double measured, double low, double high, bool passed,
@@ -148,6 +285,7 @@ void run_record_verdict(short mode, double measured, double low, double high, bo
     LastVerdict = {true, mode, measured, low, high, passed, description};
     if (!isRunning) return;
     ++(passed ? LastRunRecord.verdicts_passed : LastRunRecord.verdicts_failed);
+    keep_reading(mode, measured, low, high, passed, description);
     if (passed || LastRunRecord.steps.empty()) return;
     auto& faults = LastRunRecord.steps.back().faults;
     // A scan over a broken module could fail thousands of times; the report keeps the first.

@@ -88,18 +88,30 @@ Outcome factory_restore(const PrecisionResistor& pr) {
     return outcome;
 }
 
+// The reference point of point i where the card keeps it relative to one, else -1.
+int reference_of(const PrecisionResistor& pr, int i) {
+    if (i >= pr.firstA && i <= pr.lastA && pr.refA >= 0 && pr.refA < i) return pr.refA;
+    if (i >= pr.firstB && i <= pr.lastB && pr.refB >= 0 && pr.refB < i) return pr.refB;
+    return -1;
+}
+
 // The value to store for point i, relative to its reference point where the card keeps it so.
 double stored_value(const PrecisionResistor& pr, const Values& values, int i, double raw) {
-    double v = raw;
-    if (i >= pr.firstA && i <= pr.lastA && pr.refA >= 0 && pr.refA < i) v -= values[pr.refA];
-    if (i >= pr.firstB && i <= pr.lastB && pr.refB >= 0 && pr.refB < i) v -= values[pr.refB];
-    return v;
+    const int ref = reference_of(pr, i);
+    return ref >= 0 ? raw - values[ref] : raw;
+}
+
+// The factory's value of point i in ohms, its reference point's added back: what the point
+// measures near enough to tell ohms from kilo-ohms.
+double factory_ohms(const PrecisionResistor& pr, const Values& factory, const Values& absolute, int i) {
+    const int ref = reference_of(pr, i);
+    return ref >= 0 ? factory[i] + absolute[ref] : factory[i];
 }
 
 Outcome adjust_channel(const PrecisionResistor& pr, int c) {
     qvsw_status = qvsw_clearSub(qvsw_handle, c);
     rcard_write_dates(c);
-    Values factory{}, previous{}, values{};
+    Values factory{}, previous{}, values{}, expected{};
     ReturnMessage(rcard_fmt(
         "\nCalibrating ch%i... all values in Ohm\n *factory data | #previous data | raw data | store data",
         c));
@@ -116,6 +128,7 @@ Outcome adjust_channel(const PrecisionResistor& pr, int c) {
         if (status != QVSW_SUCCESS) break; // past the card's last point: the normal end
         qvclock::Delay(0.5);
         double reading = 0.0;
+        expected[i] = factory_ohms(pr, factory, expected, i);
         if (!rcard_read(&reading)) {
             // A point without a true reading leaves the whole channel as it was: the card computes
             // its settings from all its points, one wrong value spoils every value near it.
@@ -124,6 +137,8 @@ Outcome adjust_channel(const PrecisionResistor& pr, int c) {
             ReturnMessage("\n...NO data stored in User Store\n");
             return rcard_stopped() ? Outcome::Stopped : Outcome::Failed;
         }
+        // An autoranging DMM gives the upper points in kilo-ohms; the card takes ohms.
+        reading = rcard_in_ohms(reading, expected[i]);
         // With the marker file the card gets flat data: every relative value becomes 0.
         std::error_code ec;
         const double raw = std::filesystem::exists("forceCalData", ec) ? 1.0 : reading;

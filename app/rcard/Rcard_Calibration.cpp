@@ -41,19 +41,11 @@ bool choose_accuracy(const PrecisionResistor& pr, Accuracy* accuracy) {
     return true;
 }
 
-// A DMM reports a resistance in ohms, or in kilo-ohms on its kilo-ohm ranges; no other factor
-// exists. Of the two, the one that brings the reading nearer the value the card took (the ratios
-// 1 and 1000 meet at their geometric middle). Any other ratio is no unit at all: scaling by it
-// would carry a shorted or dead channel into every window.
-constexpr double kKiloOhm = 1000.0;
-const double kUnitBoundary = std::sqrt(kKiloOhm);
-
-// The reading of point p in ohms. The short (point 0) has no ratio to go by: read in ohms.
+// The reading of point p in ohms. The short (point 0) has no value to go by: read in ohms.
 double reading_in_ohms(int p, double actual) {
     double reading = R_OPEN;
     if (!rcard_read(&reading) || p == 0) return reading;
-    if (reading > 0.0 && actual / reading > kUnitBoundary) reading *= kKiloOhm;
-    return reading;
+    return rcard_in_ohms(reading, actual);
 }
 
 // Sets, measures and judges point p of channel c: 1 pass, 0 fail, kDriverError.

@@ -79,6 +79,14 @@ bool rcard_read(double* reading) {
     return true;
 }
 
+double rcard_in_ohms(double reading, double expected) {
+    constexpr double kKiloOhm = 1000.0;
+    // The ratios 1 and 1000 meet at their geometric middle.
+    static const double boundary = std::sqrt(kKiloOhm);
+    if (reading > 0.0 && reading < R_OPEN_LIMIT && expected / reading > boundary) return reading * kKiloOhm;
+    return reading;
+}
+
 bool rcard_stopped() {
     ProcessSystemEvents();
     return SDR != 0;

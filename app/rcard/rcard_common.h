@@ -30,6 +30,11 @@ void rcard_write_dates(int channel);
 // reading is then R_OPEN, so that it can never pass a window. The first failed read ends the
 // point: a lost connection must not cost every time-out of the burst.
 bool rcard_read(double* reading);
+// A reading in ohms. A DMM reports a resistance in ohms, or in kilo-ohms on its kilo-ohm ranges;
+// no other factor exists. Of the two, the one that brings the reading nearer `expected` (the
+// value the card took or holds); no other ratio is a unit: scaling by it would carry a shorted or
+// dead channel into every window.
+double rcard_in_ohms(double reading, double expected);
 // Lets pending operator actions in; true once STOP was pressed.
 bool rcard_stopped();
 // The driver's text of a status.

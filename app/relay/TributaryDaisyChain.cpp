@@ -200,7 +200,7 @@ int data_in_out_test(int* res) {
             {2, "TTEST#6:DIN - DOUT Sub-Unit2, close ch%i", "#47\n", ch % 2 == 0 || ch == MAX_X ? D : kOpen},
         };
         for (const auto& s : steps) {
-            qvsw_status = qvsw_setChannelState(qvsw_handle, s.sub, ch, 1);
+            qvsw_status = sw_setChannelState(qvsw_handle, s.sub, ch, 1);
             const int v = judge_nominal(s.nominal, relay_fmt(s.format, ch), s.label);
             if (v == RES_CANCEL) return RES_CANCEL;
             set_verdict(6, s.sub, ch, v);
@@ -284,7 +284,7 @@ int TributaryDaisyChainSwitch(int test, int g) {
         if (c < 1 || c > MAX_X) continue;
         const std::string text =
             relay_fmt("TTEST#%i: %s\nclose sub%i-CH%i Relay(s) %s", test, t.name[g], s, c, relay_name(s, c));
-        qvsw_status = qvsw_setChannelState(qvsw_handle, s, c, 1);
+        qvsw_status = sw_setChannelState(qvsw_handle, s, c, 1);
         // The last step of a path takes the operator's word at the hand held DMM.
         const int v = judge_nominal(t.step[s].nominal, text, kStepLabels[s], s == TRIB_SUBS);
         if (v == RES_CANCEL) return RES_CANCEL;
@@ -301,7 +301,7 @@ int TributaryDaisyChainSwitchQuickTest(int test, int g) {
         relay_fmt("TTEST#%i: %s Relay(s) %s", test, t.name[g], relay_name(1, t.step[1].channel));
     for (int s = 1; s <= TRIB_SUBS; ++s)
         if (t.step[s].channel >= 1 && t.step[s].channel <= MAX_X)
-            qvsw_status = qvsw_setChannelState(qvsw_handle, s, t.step[s].channel, 1);
+            qvsw_status = sw_setChannelState(qvsw_handle, s, t.step[s].channel, 1);
     const int v = judge_nominal(t.step[TRIB_SUBS].nominal, text, "#45\n");
     if (v == RES_CANCEL) return RES_CANCEL;
     for (int s = 1; s <= TRIB_SUBS; ++s)

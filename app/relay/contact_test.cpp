@@ -17,7 +17,7 @@ struct Pair {
 };
 
 void crosspoint(int row, int column, int state) {
-    qvsw_status = qvsw_setCrosspointState(qvsw_handle, defaultSUB, row, column, state);
+    qvsw_status = sw_setCrosspointState(qvsw_handle, defaultSUB, row, column, state);
 }
 
 // "DC%i ..." texts carry the offset column at the end; the BANK form leaves it out.
@@ -49,10 +49,10 @@ int first_column(const Pair& p) {
     const int X = 1;
     int result = RES_PASS;
     for (int s = 1; s <= MAX_SUB; ++s)
-        qvsw_status = qvsw_clearSub(qvsw_handle, s);
+        qvsw_status = sw_clearSub(qvsw_handle, s);
     if (is992 && p.card == 1)
         for (int ch = 4 * p.card - 3; ch <= 4 * p.card; ++ch)
-            qvsw_status = qvsw_setChannelState(qvsw_handle, 3, ch, 1);
+            qvsw_status = sw_setChannelState(qvsw_handle, 3, ch, 1);
 
     std::array<int, 18> rowMark{};
     rowMark.fill(-1); // untested: the partner of the last row in single-column mode is row 1

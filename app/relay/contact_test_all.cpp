@@ -11,10 +11,10 @@ struct Crosspoint {
     int row, column, number, segment;
     void set(int state) const {
         if (isDUAL) {
-            qvsw_status = qvsw_setCrosspointState(qvsw_handle, 1, row, column, state);
+            qvsw_status = sw_setCrosspointState(qvsw_handle, 1, row, column, state);
         } else {
             int s = 0;
-            qvsw_status = qvsw_operateSwitch(qvsw_handle, 1, 0, segment, number, 1, state ? 2 : 1, &s);
+            qvsw_status = sw_operateSwitch(qvsw_handle, 1, 0, segment, number, 1, state ? 2 : 1, &s);
         }
     }
 };
@@ -42,11 +42,11 @@ int contact_test_all(int card, int row, int column) {
     if (isDUAL) {
         ReturnMessage(relay_fmt("connect Y%iA and Y%iA on DC1 and DC%i", y0, y0 + 1, dc).c_str());
         for (int ch : {y0, y0 + 1, y0 + 8 * (dc - 1), y0 + 1 + 8 * (dc - 1)})
-            qvsw_status = qvsw_setChannelState(qvsw_handle, 2, ch, 1);
+            qvsw_status = sw_setChannelState(qvsw_handle, 2, ch, 1);
     } else {
         for (int y : {y0, y1}) {
             int s = 0;
-            qvsw_status = qvsw_operateSwitch(qvsw_handle, 1, 2, dc, y, 1, 2, &s);
+            qvsw_status = sw_operateSwitch(qvsw_handle, 1, 2, dc, y, 1, 2, &s);
         }
     }
     first.set(1);

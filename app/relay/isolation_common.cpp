@@ -84,7 +84,7 @@ int isolation_idle_check(const char* label) {
 
 int isolation_begin(const std::string& title, const char* idleLabel) {
     begin_border(title);
-    qvsw_status = qvsw_clearCard(qvsw_handle);
+    qvsw_status = sw_clearCard(qvsw_handle);
     relay_set_switchstr1(title);
     const int idle = isolation_idle_check(idleLabel);
     if (idle == RES_ABORT) end_border(title);
@@ -93,8 +93,8 @@ int isolation_begin(const std::string& title, const char* idleLabel) {
 
 void isolation_relay(int dc, int row, bool close) {
     int state = 0;
-    qvsw_status = qvsw_operateSwitch(qvsw_handle, 1, QVSW_SWITCH_ISOLATION, dc, row, 1,
-                                     close ? QVSW_ACTION_CLOSE : QVSW_ACTION_OPEN, &state);
+    qvsw_status = sw_operateSwitch(qvsw_handle, 1, QVSW_SWITCH_ISOLATION, dc, row, 1,
+                                   close ? QVSW_ACTION_CLOSE : QVSW_ACTION_OPEN, &state);
 }
 
 void isolation_flag(int dc, int column, int bits, bool second) {
@@ -133,11 +133,11 @@ bool isolation_record(int v, int* result, int dc, std::initializer_list<int> col
 }
 
 void isolation_crosspoint(int row, int column, int state) {
-    qvsw_status = qvsw_setCrosspointState(qvsw_handle, 1, row, column, state);
+    qvsw_status = sw_setCrosspointState(qvsw_handle, 1, row, column, state);
 }
 
 void isolation_channel(int sub, int channel, int state) {
-    qvsw_status = qvsw_setChannelState(qvsw_handle, sub, channel, state);
+    qvsw_status = sw_setChannelState(qvsw_handle, sub, channel, state);
 }
 
 void isolation_separator() {

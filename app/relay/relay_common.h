@@ -18,6 +18,7 @@
 #include "switch/find_modules.h"
 #include "switch/init_matrix.h"
 #include "switch/module_list.h"
+#include "switch/relay_commands.h"
 
 // Relay result flags OR-ed into MATRIX (their meaning and display belong to display_matrix).
 enum RelayFlag : int {

@@ -149,8 +149,8 @@ int scan_isolation(int dc, int refRow, int bus) {
             isolation_channel(bus, refRow, 1);
         }
         if (!(dc == 1 ? first_card_row(s, Y) : further_card_row(s, Y))) return s.result;
-        qvsw_status = qvsw_clearSub(qvsw_handle, 1);
-        if (isDUAL) qvsw_status = qvsw_clearSub(qvsw_handle, bus);
+        qvsw_status = sw_clearSub(qvsw_handle, 1);
+        if (isDUAL) qvsw_status = sw_clearSub(qvsw_handle, bus);
         isolation_separator();
     }
     end_border(title);

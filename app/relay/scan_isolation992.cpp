@@ -82,7 +82,7 @@ int scan_isolation992(int dc, int refRow, int bus) {
             v = relay_open_step(R_OPEN_LIMIT, open2T, "#50\n");
             if (!record(v, {refRow}, FAILOPEN, PASSOPEN)) return result;
         }
-        qvsw_status = qvsw_clearCard(qvsw_handle);
+        qvsw_status = sw_clearCard(qvsw_handle);
         isolation_separator();
     }
     end_border(title);

@@ -102,10 +102,10 @@ int scan_isolation_selected(int dcA, int dcB, int rows, int bus) {
             !open_and_close(dcB, Y, w.low, "#34\n", "#35\n", &result) ||
             !open_and_close(dcB, Y1, w.low, "#36\n", "#37\n", &result))
             return result;
-        qvsw_status = qvsw_clearSub(qvsw_handle, 1);
+        qvsw_status = sw_clearSub(qvsw_handle, 1);
     }
     // Bus 0 is the single bus: it has no sub-unit of its own.
-    if (bus > 0) qvsw_status = qvsw_clearSub(qvsw_handle, bus);
+    if (bus > 0) qvsw_status = sw_clearSub(qvsw_handle, bus);
     end_border(title);
     return result;
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr int kMaxBank = 20; // MATRIX holds banks 1 to 20
 
 void channel(int bank, int ch, int state) {
-    qvsw_status = qvsw_setChannelState(qvsw_handle, bank, ch, state);
+    qvsw_status = sw_setChannelState(qvsw_handle, bank, ch, state);
 }
 
 // Records a channel verdict on its own cell (row 1) and on the bank summary cell (row 0).
@@ -103,7 +103,7 @@ int scan_multiplexer(int bank) {
     }
     const std::string title = relay_fmt("SCAN MUX BANK%i  %s RELAYS", bank, relay_pole_text());
     begin_border(title.c_str());
-    qvsw_status = qvsw_clearSub(qvsw_handle, bank);
+    qvsw_status = sw_clearSub(qvsw_handle, bank);
     relay_set_switchstr1(title);
     relay_set_switchstr2("IDLE");
 

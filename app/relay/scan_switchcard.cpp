@@ -167,7 +167,7 @@ int scan_single() {
         relay_error_call("matrix");
         return RES_ABORT;
     }
-    qvsw_status = qvsw_clearCard(qvsw_handle);
+    qvsw_status = sw_clearCard(qvsw_handle);
     int row = 1, column = 1, card = 1, sub = 1;
     for (;;) {
         if (!ask_single_crosspoint()) return RES_ABORT;

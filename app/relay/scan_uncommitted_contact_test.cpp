@@ -145,7 +145,7 @@ int run_worker(const Worker& w, int first, int last) {
              FAILOPEN},
         };
         for (const auto& s : steps) {
-            qvsw_status = qvsw_setChannelState(qvsw_handle, 1, n, s.state);
+            qvsw_status = sw_setChannelState(qvsw_handle, 1, n, s.state);
             const std::string text = relay_fmt(s.text, n);
             relay_set_switchstr2(text);
             const int v = relay_operator_verdict(s.kind, s.mode, s.expected, s.low, s.high, text, s.label);

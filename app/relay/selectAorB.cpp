@@ -69,7 +69,7 @@ int selectAorB(int card, int /*mode*/) {
             return RES_ABORT;
         }
     }
-    qvsw_status = qvsw_clearCard(qvsw_handle);
+    qvsw_status = sw_clearCard(qvsw_handle);
 
     int verdict = RES_PASS;
     const AdapterDmm* dmm = adapter_dmm(selectedDMM);

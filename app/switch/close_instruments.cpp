@@ -8,6 +8,7 @@
 #include "exec/step_registry.h"
 #include "switch/find_modules.h"
 #include "switch/init_matrix.h"
+#include "switch/relay_commands.h"
 
 int close_instruments() {
     int result = 2;
@@ -18,6 +19,7 @@ int close_instruments() {
         qvsw_status = qvsw_reset(qvsw_handle);
         qvsw_status = qvsw_close(qvsw_handle);
         qvsw_initialized = 0;
+        relay_commands_forget();
         result = 1;
         ReturnMessage(" done");
     }

@@ -11,6 +11,7 @@
 #include "qvsw/qvsw.h"
 #include "switch/find_modules.h"
 #include "switch/module_list.h"
+#include "switch/relay_commands.h"
 #include "ui/ui.h"
 
 MatrixCell MATRIX[MATRIX_PLANES][MATRIX_ROWS][MATRIX_COLUMNS];
@@ -300,6 +301,7 @@ std::string matrix_limits_error() {
 
 void init_matrix() {
     std::memset(MATRIX, 0, sizeof MATRIX);
+    relay_commands_forget(); // the start-up opened the module with a reset
     const int topology = topology_of_module();
     if (topology < 1 || topology > 34) {
         if (!isRcard) MessagePopup("Init Matrix", "given lookup table not defined");

@@ -30,7 +30,6 @@ constexpr const char* kKinds[] = {"custom:bench",
                                   "hp34401:TCPIP0::127.0.0.1::5025::SOCKET",
                                   "hp34401:TCPIP0::127.0.0.1::5026::SOCKET",
                                   "ke20xx:ASRL1::INSTR"};
-constexpr int kWarmUpPasses = 30;
 
 struct Sample {
     double rss_kb = 0, heap_kb = 0, mmap_kb = 0, threads = 0;
@@ -52,11 +51,11 @@ Sample sample() {
 }
 
 // The last step of every pass: samples after the warm-up and at the end.
-int soak_pass = 0, soak_end = 0;
+int soak_pass = 0, soak_warm_up = 0, soak_end = 0;
 Sample at_warm_up, at_end;
 int soak_probe() {
     ++soak_pass;
-    if (soak_pass == kWarmUpPasses) at_warm_up = sample();
+    if (soak_pass == soak_warm_up) at_warm_up = sample();
     if (soak_pass == soak_end) at_end = sample();
     return 1;
 }
@@ -74,7 +73,8 @@ bool start_program() {
 
 void BM_Soak(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
-    const int measured = static_cast<int>(state.range(1));
+    const int warm_up = static_cast<int>(state.range(1));
+    const int measured = static_cast<int>(state.range(2));
     if (!start_program() || !select_dmm_by_name(kKinds[kind]).empty() ||
         !select_module_by_text("PXI0::12::INSTR").empty()) {
         state.SkipWithError("the kind or the module could not be selected on the demo bench");
@@ -83,10 +83,11 @@ void BM_Soak(benchmark::State& state) {
     ui_headless::PressButton(UI_Handle, IVPUI_RUNALL);
     ui_headless::CommitValue(UI_Handle, IVPUI_DISABLE_RESULTS, 1.0);
     ui_headless::CommitValue(UI_Handle, IVPUI_RUNMODE, 1.0);
-    ui_headless::CommitValue(UI_Handle, IVPUI_LOOPCOUNT, static_cast<double>(kWarmUpPasses + measured));
+    ui_headless::CommitValue(UI_Handle, IVPUI_LOOPCOUNT, static_cast<double>(warm_up + measured));
     for (auto _ : state) {
         soak_pass = 0;
-        soak_end = kWarmUpPasses + measured;
+        soak_warm_up = warm_up;
+        soak_end = warm_up + measured;
         ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
         ProcessSystemEvents();
     }
@@ -96,7 +97,6 @@ void BM_Soak(benchmark::State& state) {
     }
     const double per100 = 100.0 / measured;
     state.SetLabel(kKinds[kind]);
-    state.counters["passes"] = measured;
     state.counters["rss_kB_per_100"] = (at_end.rss_kb - at_warm_up.rss_kb) * per100;
     state.counters["heap_kB_per_100"] = (at_end.heap_kb - at_warm_up.heap_kb) * per100;
     state.counters["mmap_kB_per_100"] = (at_end.mmap_kb - at_warm_up.mmap_kb) * per100;
@@ -104,15 +104,19 @@ void BM_Soak(benchmark::State& state) {
     state.counters["threads"] = at_end.threads;
 }
 
-// The serial Keithley line runs at 9600 baud in real time: fewer passes.
+// The warm-up fills what is capped: the run record (2000 steps, 400 passes) and the console window
+// that the fault map is drawn in (10000 lines, about 1000 passes). The serial Keithley line runs
+// at 9600 baud in real time (about 2 s a pass): it gets a short warm-up and fewer passes, so its
+// figure still holds the record and the console filling up.
 BENCHMARK(BM_Soak)
-    ->Args({0, 300})
-    ->Args({1, 300})
-    ->Args({2, 300})
-    ->Args({3, 300})
-    ->Args({4, 300})
-    ->Args({5, 300})
-    ->Args({6, 40})
+    ->Args({0, 1100, 300})
+    ->Args({1, 1100, 300})
+    ->Args({2, 1100, 300})
+    ->Args({3, 1100, 300})
+    ->Args({4, 1100, 300})
+    ->Args({5, 1100, 300})
+    ->Args({6, 30, 30})
+    ->ArgNames({"kind", "warm_up", "passes"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -185,6 +185,8 @@ int populateBench(const std::string& bench, std::string& error) {
         if (!supplyCalRecord(calPath, cards[n], error)) return -1;
         std::shared_ptr<TpxMcuState> state;
         auto card = makeTpxCard(cards[n].config, state);
+        // A card on the program's bench may answer for hours: it keeps no log of its commands.
+        card->mcu().keepLog = false;
         card->faults = cards[n].faults;
         state->faults = cards[n].mcuFaults;
         state->inputSource = benchSource(cards[n].dmmIndex);

@@ -148,6 +148,8 @@ int populateBench(const std::string& bench, std::string& error) {
     if (!readBenchCards(bench, cards, error)) return -1;
     for (auto& c : cards) {
         auto card = std::make_shared<TvxCard>(c.config);
+        // A card on the program's bench may answer for hours: it keeps no log of its commands.
+        card->mcu().keepLog = false;
         card->faults = c.faults;
         applyInput(*card, c.input);
         qvpci::AttachVirtualCard(card);

@@ -74,6 +74,13 @@ std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 void ExecFixture::start(const std::string& ruv) {
     write_file("qv-rlx.ruv", ruv);
     ASSERT_EQ(ruv_startup(launch), 0);

@@ -19,6 +19,8 @@ extern std::function<int()> script_step2;
 
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
+// How often `what` occurs in `text`.
+int count_of(const std::string& text, const std::string& what);
 
 class ExecFixture : public ::testing::Test {
 protected:

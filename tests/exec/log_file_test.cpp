@@ -10,13 +10,6 @@ namespace {
 
 using LogFile = ExecFixture;
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
-        ++n;
-    return n;
-}
-
 void loop(int passes) {
     ui_headless::CommitValue(UI_Handle, IVPUI_RUNMODE, 1.0);
     ui_headless::CommitValue(UI_Handle, IVPUI_LOOPCOUNT, static_cast<double>(passes));

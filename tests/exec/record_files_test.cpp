@@ -19,13 +19,6 @@
 
 namespace {
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 struct FullCase {
     const char* record; // as the summary line names it
     const char* full;   // the file that is put on /dev/full

@@ -13,13 +13,6 @@
 
 namespace {
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // A scan that has judged one path when TERM arrives: it sees STOP at its next check and returns
 // its result so far, a pass.
 int scan_stopped_after_one_verdict() {

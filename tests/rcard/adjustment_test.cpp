@@ -36,16 +36,30 @@ TEST_F(Adjustment, SingleChannelAsksAgainUntilTheNumberIsAChannel) {
               "Adjustment procedure finished,\n         please perform a re-verification!");
 }
 
-TEST_F(Adjustment, ValuesAreStoredRelativeToTheirReferences) {
+// The bench DMM, and one that reports in kilo-ohms as an autoranging DMM does on its upper ranges:
+// the card takes ohms from both.
+int kilo_ohm_read(int dmm, double* value) {
+    const int status = call_read_DMM_custom(dmm, value);
+    if (*value < 1e35) *value /= 1000.0;
+    return status;
+}
+class StoredValues : public RcardBench, public ::testing::WithParamInterface<int (*)(int, double*)> {};
+
+TEST_P(StoredValues, AreOhmsRelativeToTheirReferences) {
     open_card("KM-958-3"); // variant 7: 30 values, 4..13 relative to 1, 14..29 relative to 2
+    if (GetParam()) set_dmm_reader(DMM_KIND_CUSTOM, GetParam());
     answer({"Single Channel", "text:2", "ok"});
     EXPECT_EQ(step("Rcard_CalAdjustment"), 1);
     const std::vector<double> user = store(2, QVSW_STORE_USER), factory = store(2, QVSW_STORE_FACTORY);
     // Measured through the cable: the absolute values carry it, the relative ones lose it.
-    for (int i = 0; i < 30; ++i)
+    // Point 0 is the short: no value tells its units, it is taken as read.
+    EXPECT_NEAR(user[0], GetParam() ? kLead / 1000.0 : kLead, 1e-12);
+    for (int i = 1; i < 30; ++i)
         EXPECT_NEAR(user[i], factory[i] + (i < 4 ? kLead : 0.0), 1e-9) << i;
     EXPECT_EQ(store(1, QVSW_STORE_USER), store(1, QVSW_STORE_FACTORY)); // other channels untouched
 }
+INSTANTIATE_TEST_SUITE_P(Dmms, StoredValues, ::testing::Values(nullptr, kilo_ohm_read),
+                         [](const auto& info) { return info.param ? "kilo_ohm" : "ohm"; });
 
 TEST_F(Adjustment, ForceCalDataMakesEveryRelativeValueZeroUpToTheLast) {
     open_card("KM-555-2"); // values 2..17 relative to value 1

@@ -20,6 +20,7 @@
 #include <qvclock/clock.h>
 #include <qvpci/virtual_bus.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -150,7 +151,9 @@ protected:
         qvclock::SetVirtualCalendar(2024, 1, 10);
         qvpci::UseVirtualBus(true);
         qvpci::ClearVirtualBus();
-        dir() = std::filesystem::path(testing::TempDir()) / "tpxdrv_bench_inputs";
+        // ctest runs each case in a process of its own, several at once: each needs its own files.
+        dir() =
+            std::filesystem::path(testing::TempDir()) / ("tpxdrv_bench_inputs_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir());
         std::filesystem::create_directories(dir());
         setenv("QVRLX_CAL_DIR", dir().c_str(), 1);
