@@ -57,8 +57,7 @@ public:
         const int e = errno;
         std::string problem;
         if (!found)
-            problem = e == ELOOP ? "is a loop of symbolic links"
-                                 : std::string("cannot be read: ") + std::strerror(e);
+            problem = e == ELOOP ? "is a loop of symbolic links" : "cannot be read";
         else if (S_ISDIR(st.st_mode))
             problem = "is a directory";
         else if (!S_ISREG(st.st_mode))
