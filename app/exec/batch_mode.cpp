@@ -215,7 +215,6 @@ std::string output_problem(const std::string& path) {
     const fs::file_status st = fs::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) return "cannot be reached: " + ec.message();
     if (fs::is_directory(st)) return "is a directory";
-    if (fs::exists(st) && !fs::is_regular_file(st)) return "is not a regular file";
     if (fs::exists(st))
         return ::access(path.c_str(), W_OK) == 0 ? ""
                                                  : std::string("cannot be written: ") + std::strerror(errno);

@@ -126,6 +126,9 @@ TEST_F(Backends, Hp34401FaultsGiveStatusTwoWithinTheTimeOut) {
         {qvscpi::Fault::LateAnswer, 400, "no answer within 0.3 s"},
     };
     for (const auto& c : cases) {
+        // Replies still on their way from the case before are dropped before the fault is set.
+        usleep(200000);
+        viFlush(static_cast<ViSession>(nDmm), VI_READ_BUF_DISCARD | VI_IO_IN_BUF);
         qvscpi::set_fault(kHp, c.fault, c.ms);
         ui_headless::ClearPopupLog();
         const auto start = std::chrono::steady_clock::now();
