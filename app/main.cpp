@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "dmm/dmm_find.h"
 #include "exec/batch_mode.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
 #include "history/history_command.h"
+#include "history/history_config.h"
 #include "seqlist/testlist_file.h"
 #include "ui/ui.h"
 
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
         std::printf("qv-rlx %s\n", RELEASE_TEXT);
         return 0;
     }
+    if (!configure_history(cmd->history, cmd->drift_threshold, &error)) {
+        std::fprintf(stderr, "qv-rlx: %s\n", error.c_str());
+        return BATCH_ERROR;
+    }
     // The bench is plugged in below the layers before any of them loads.
     if (!cmd->bench.empty()) setenv("QVRLX_BENCH", cmd->bench.c_str(), 1);
     // A bench named by the environment is checked as --bench is: a FIFO would block its reading.
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
             return BATCH_ERROR;
         }
     }
+    if (cmd->list_instruments) return list_instruments(stdout);
 
     const std::string path = program_path(argc > 0 ? argv[0] : nullptr);
     if (cmd->headless) return run_batch(*cmd, path, argc, argv);

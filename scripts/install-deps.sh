@@ -4,7 +4,7 @@
 # tests start in a temporary directory).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-      qt6-base-dev libgl-dev libfmt-dev nlohmann-json3-dev liblxi-dev libpciaccess-dev
+      qt6-base-dev libgl-dev libfmt-dev nlohmann-json3-dev liblxi-dev libtirpc-dev libpciaccess-dev
       libsqlite3-dev libpq-dev
       libgtest-dev libgmock-dev libbenchmark-dev xdg-utils help2man file dpkg-dev)
 [ "${1:-}" = "--tests" ] && pkgs+=(chromium postgresql)

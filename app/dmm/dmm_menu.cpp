@@ -9,6 +9,7 @@
 #include <fmt/printf.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/dmm_find.h"
 #include "dmm/dmm_resource.h"
 #include "dmm/test_customDMMdll.h"
 #include "exec/batch_mode.h"
@@ -97,8 +98,11 @@ void refuse(const char* title, std::string text) {
 std::string ask_resource(const DmmMenuEntry& e, const std::string& current) {
     std::string answer;
     std::string message = fmt::sprintf(prompt_format(e.prompt), current);
-    if (PromptPopup(e.promptTitle, message.c_str(), &answer, 50) != 0) return current;
+    if (e.prompt == Prompt::Visa) message += "\n - FIND lists the instruments present -";
+    if (PromptPopup(e.promptTitle, message.c_str(), &answer, DMM_RESOURCE_MAX + 1) != 0) return current;
     answer = trimmed(answer);
+    if (e.prompt == Prompt::Visa && is_find_answer(answer))
+        answer = trimmed(pick_found_instrument(e.promptTitle, current));
     if (answer.empty()) return current;
     if (std::string why = dmm_resource_refusal(answer, e.prompt == Prompt::Card, current); !why.empty()) {
         refuse(e.promptTitle, why);

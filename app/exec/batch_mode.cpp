@@ -400,9 +400,18 @@ const char* batch_exit_meaning(int code) {
         return "a test failed";
     case BATCH_STOPPED:
         return "the run was stopped before its end";
+    case BATCH_DRIFTING:
+        return "all tests passed, a relay is drifting";
     default:
         return "an error, a refused option or nothing run";
     }
+}
+
+std::vector<std::string> drifting_relay_names(const RunRecord& run, const FaultMapData& map) {
+    std::vector<std::string> names;
+    for (const auto& d : run.diagnosis)
+        if (d.cls == DiagClass::Drifting) names.push_back(relay_id_text(d.relay, map.bank_word));
+    return names;
 }
 
 std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code) {
@@ -423,13 +432,19 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
     const char* meaning = !records_lost().empty() && exit_code == BATCH_ERROR
                               ? "the run's records could not be written whole"
                               : batch_exit_meaning(exit_code);
-    // Scripts read this line: a count of stopped steps is added only when there is one.
+    // Scripts read this line: a count of stopped steps is added only when there is one, and the
+    // drifting relays only when the history found some.
     const std::string stopped = c.stopped ? fmt::format(", {} stopped", c.stopped) : "";
+    const std::vector<std::string> drifting = drifting_relay_names(run, map);
+    std::string drift;
+    for (std::size_t i = 0; i < drifting.size() && i < kNamesShown; ++i)
+        drift += (i ? ", " : "; drifting relays: ") + drifting[i];
+    if (drifting.size() > kNamesShown) drift += fmt::format(" and {} more", drifting.size() - kNamesShown);
     return fmt::format(
         "qv-rlx: summary: steps {} passed, {} failed, {} errored, {} not run{}; verdicts {} passed, "
-        "{} failed; faulty relays: {}; elapsed {:.2f} s{}; exit {} ({})",
+        "{} failed; faulty relays: {}{}; elapsed {:.2f} s{}; exit {} ({})",
         c.passed, c.failed, c.errored, c.not_run, stopped, run.verdicts_passed, run.verdicts_failed, relays,
-        run.elapsed, lost, exit_code, meaning);
+        drift, run.elapsed, lost, exit_code, meaning);
 }
 
 const char* usage_text() {
@@ -437,7 +452,9 @@ const char* usage_text() {
            "       qv-rlx --headless [--testlist FILE] [--bench FILE|demo] [--dmm KIND[:RESOURCE]]\n"
            "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
            "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
-           "              [--log FILE] [--append] [--console FILE] [--report FILE]...\n"
+           "              [--log FILE] [--append] [--console FILE] [--report FILE]... [--exit-on-drift]\n"
+           "       qv-rlx [--headless ...] [--history URL|sqlite:PATH|off] [--drift-threshold F|Xohm]\n"
+           "       qv-rlx --list-instruments [--bench FILE|demo]\n"
            "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
            "Without --headless the operator's window opens. In headless mode the results window goes to\n"
            "standard output, the console window to standard error (or FILE), every popup is printed as\n"
@@ -461,7 +478,15 @@ const char* usage_text() {
            "on and waits 10 s after every pass whose Initialize fails.\n"
            "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option, nothing run or\n"
            "a log, summary, report or console file that could not be written whole (the summary line\n"
-           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end.\n";
+           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end,\n"
+           "4 (only with --exit-on-drift) all tests passed but a relay is drifting.\n"
+           "--list-instruments prints the instruments that answer within two seconds, one a line as\n"
+           "\"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast, mDNS), bench instruments,\n"
+           "serial adapters and usbtmc devices; it exits 0, or 2 when none answered.\n"
+           "--history records every run in the run history (default: $QVRLX_HISTORY, else\n"
+           "$XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot take waits in a local spool.\n"
+           "A closed path whose reading rose over its baseline by more than F of the margin to its limit\n"
+           "(default 0.25), or by X ohms, is reported under RELAY DRIFT WARNINGS; no verdict changes.\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {
@@ -471,17 +496,24 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"-h", &cmd.help},
         {"--version", &cmd.version},
         {"--headless", &cmd.headless},
+        {"--list-instruments", &cmd.list_instruments},
         {"--continuous", &cmd.continuous},
         {"--pause-on-fail", &cmd.pause_on_fail},
         {"--stop-on-fail", &cmd.stop_on_fail},
         {"--stop-on-error", &cmd.stop_on_error},
         {"--append", &cmd.append},
+        {"--exit-on-drift", &cmd.exit_on_drift},
     };
     const std::map<std::string_view, std::string*> values{
-        {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
-        {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
-        {"--module", &cmd.module},         {"--log", &cmd.log},
+        {"--screenshot", &cmd.screenshot},
+        {"--testlist", &cmd.testlist},
+        {"--bench", &cmd.bench},
+        {"--dmm", &cmd.dmm},
+        {"--module", &cmd.module},
+        {"--log", &cmd.log},
         {"--console", &cmd.console},
+        {"--history", &cmd.history},
+        {"--drift-threshold", &cmd.drift_threshold},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -557,9 +589,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
                             !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
                             cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
-                            !cmd.console.empty() || !cmd.reports.empty();
+                            !cmd.console.empty() || !cmd.reports.empty() || cmd.exit_on_drift;
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
+        return std::nullopt;
+    }
+    if (cmd.list_instruments &&
+        (cmd.headless || batch_only || !cmd.screenshot.empty() || !cmd.testlist.empty())) {
+        *error = "--list-instruments goes only with --bench";
         return std::nullopt;
     }
     if (cmd.headless && !cmd.screenshot.empty()) {
@@ -667,6 +704,10 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         // A signal after the last step (while the report was written) still means "stopped".
         // As during the run, a stop counts before what the steps found; lost records count before both.
         if (stop_ever_requested && records_lost().empty()) exit_code = BATCH_STOPPED;
+        // Drift changes no verdict; asked for, it only tells a script apart from a plain pass.
+        if (cmd.exit_on_drift && exit_code == BATCH_ALL_PASSED &&
+            !drifting_relay_names(LastRunRecord, map).empty())
+            exit_code = BATCH_DRIFTING;
         // The summary is a line of its own, also after a fault map picture without a line end.
         std::fprintf(stderr, "%s\n", run_summary_line(LastRunRecord, map, exit_code).c_str());
     }

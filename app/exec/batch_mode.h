@@ -12,6 +12,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool list_instruments = false; // print the instruments that answer a search, then exit
     std::string screenshot;
     std::string testlist;
     std::string bench;
@@ -36,10 +37,19 @@ struct CommandLine {
     bool append = false;
     std::string console;
     std::vector<std::string> reports; // report files, at most one each of .html, .json and .xml
+    std::string history;              // the run history: URL, sqlite:PATH or off ("" = the default)
+    std::string drift_threshold;      // a fraction of the margin to the limit, or ohms ("0.5ohm")
+    bool exit_on_drift = false;       // batch: exit 4 when all passed but a relay is drifting
 };
 
 // Exit codes of batch mode.
-enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2, BATCH_STOPPED = 3 };
+enum BatchExit {
+    BATCH_ALL_PASSED = 0,
+    BATCH_FAILED = 1,
+    BATCH_ERROR = 2,
+    BATCH_STOPPED = 3,
+    BATCH_DRIFTING = 4
+};
 const char* batch_exit_meaning(int code);
 
 struct RunRecord;
@@ -47,6 +57,8 @@ struct FaultMapData;
 // The one line batch mode ends with on standard error: steps and verdicts by outcome, the
 // faulty relays by K number, the elapsed time and the exit status with its meaning.
 std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int exit_code);
+// Relays the run history classed drifting ("BANK1 K7"), in the record's order.
+std::vector<std::string> drifting_relay_names(const RunRecord& run, const FaultMapData& map);
 
 const char* usage_text();
 // Parses argv[1..]; nullopt with *error set on an unknown option, a missing or bad value, or

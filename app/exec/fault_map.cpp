@@ -1,8 +1,11 @@
 #include "exec/fault_map.h"
 
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "exec/fault_map_window.h"
+#include "exec/run_record.h"
 
 namespace {
 
@@ -25,6 +28,8 @@ const char* relay_class_name(RelayClass c) {
         return "stuck closed";
     case RelayClass::HighContact:
         return "high contact resistance";
+    case RelayClass::Suspect:
+        return "suspect";
     case RelayClass::Unverified:
         break;
     }
@@ -45,6 +50,8 @@ const char* relay_shade_name(RelayShade s) {
         return "welded";
     case RelayShade::HighContact:
         return "high contact";
+    case RelayShade::Suspect:
+        return "suspect";
     case RelayShade::Unverified:
         break;
     }
@@ -65,6 +72,8 @@ int relay_shade_colour(RelayShade s) {
         return 0x911EB4;
     case RelayShade::HighContact:
         return 0xFFD320;
+    case RelayShade::Suspect:
+        return 0xF032E6;
     case RelayShade::Unverified:
         break;
     }
@@ -82,9 +91,84 @@ FaultMapData& kept_fault_map() {
 }
 } // namespace
 
+namespace {
+
+RelayShade shade_of(RelayClass c) {
+    switch (c) {
+    case RelayClass::StuckOpen:
+        return RelayShade::FailedClosed;
+    case RelayClass::StuckClosed:
+        return RelayShade::Welded;
+    case RelayClass::HighContact:
+        return RelayShade::HighContact;
+    case RelayClass::Suspect:
+        return RelayShade::Suspect;
+    case RelayClass::Functional:
+        return RelayShade::Passed;
+    case RelayClass::Untested:
+        return RelayShade::Untested;
+    case RelayClass::Unverified:
+        break;
+    }
+    return RelayShade::Unverified;
+}
+
+std::string deciding_text(const RunRecord& run, std::uint32_t index) {
+    if (index >= run.readings.size()) return {};
+    const JudgedReading& r = run.readings[index];
+    std::string label = r.label;
+    while (!label.empty() && (label.back() == '\n' || label.back() == ' '))
+        label.pop_back();
+    return fmt::format("{}: {} {:.4g} ohm (low {:.4g}, high {:.4g}), path {}", label,
+                       r.passed ? "PASS" : "FAIL", r.reading, r.low, r.high, path_expect_name(r.expect));
+}
+
+// The classes of the diagnosis over the whole last run replace those of the flags, for the
+// module that run tested. Relays the diagnosis could not tell about keep the flags' class.
+void apply_diagnosis(FaultMapData& map) {
+    const RunRecord& run = LastRunRecord;
+    if (!run.diagnosed || !map.valid || map.module != run.module) return;
+    std::unordered_map<std::uint64_t, const RelayDiagnosis*> byPlace;
+    for (const auto& d : run.diagnosis)
+        byPlace[relay_key(d.relay)] = &d;
+    for (auto& e : map.relays) {
+        if (e.diagnosed) continue;
+        RelayId place;
+        place.bank = static_cast<std::int16_t>(e.bank);
+        place.row = static_cast<std::int16_t>(e.row);
+        place.column = static_cast<std::int16_t>(e.column);
+        const auto it = byPlace.find(relay_key(place));
+        if (it == byPlace.end()) continue;
+        const RelayDiagnosis& d = *it->second;
+        switch (d.cls) {
+        case DiagClass::Faulty:
+            e.cls = d.fault;
+            break;
+        case DiagClass::Suspect:
+            e.cls = RelayClass::Suspect;
+            break;
+        case DiagClass::Functional:
+            e.cls = RelayClass::Functional;
+            break;
+        case DiagClass::Unverified:
+        case DiagClass::Drifting:
+            continue;
+        }
+        e.shade = shade_of(e.cls);
+        e.diagnosed = true;
+        e.group = d.group;
+        for (std::uint32_t index : d.evidence)
+            e.deciding.push_back(deciding_text(run, index));
+    }
+}
+
+} // namespace
+
 FaultMapData collect_fault_map() {
     FaultMapData map = provider() ? provider()() : FaultMapData{};
-    return map.valid ? map : kept_fault_map();
+    if (!map.valid) map = kept_fault_map();
+    apply_diagnosis(map);
+    return map;
 }
 
 void fault_map_keep() {
@@ -98,12 +182,19 @@ void fault_map_forget() {
 std::vector<std::string> faulty_relay_names(const FaultMapData& map) {
     std::vector<std::string> names;
     for (const auto& r : map.relays) {
-        // As the fault summary counts them: anything but untested and all-pass is faulty.
-        if (r.kind == "path" ? r.cls == RelayClass::Functional || r.cls == RelayClass::Untested
-                             : r.flags == 0 || r.flags == 12)
+        // The diagnosis names what it classified; otherwise as the fault summary counts them:
+        // anything but untested and all-pass is faulty.
+        if (r.diagnosed) {
+            if (r.cls == RelayClass::Functional || r.cls == RelayClass::Untested ||
+                r.cls == RelayClass::Unverified)
+                continue;
+        } else if (r.kind == "path" ? r.cls == RelayClass::Functional || r.cls == RelayClass::Untested
+                                    : r.flags == 0 || r.flags == 12) {
             continue;
+        }
         const std::string bank = r.kind == "isolation" ? "DC" : map.bank_word;
-        names.push_back(bank.empty() ? r.name : fmt::format("{}{} {}", bank, r.bank, r.name));
+        names.push_back((bank.empty() ? r.name : fmt::format("{}{} {}", bank, r.bank, r.name)) +
+                        (r.cls == RelayClass::Suspect ? " (suspect)" : ""));
     }
     return names;
 }

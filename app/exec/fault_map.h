@@ -13,10 +13,20 @@ enum class RelayClass {
     StuckClosed, // welded, or the path conducted while it had to be open
     HighContact, // failed closed with a reading above the contact limit
     Unverified,  // tested, nothing failed, but not both checks passed
+    Suspect,     // one of several relays that each would explain the failed verdicts
 };
 const char* relay_class_name(RelayClass c); // "untested", "functional", "stuck open", ...
 // The picture's colours tell failed open apart from welded, which share a class.
-enum class RelayShade { Untested, Passed, FailedClosed, FailedOpen, Welded, HighContact, Unverified };
+enum class RelayShade {
+    Untested,
+    Passed,
+    FailedClosed,
+    FailedOpen,
+    Welded,
+    HighContact,
+    Unverified,
+    Suspect
+};
 const char* relay_shade_name(RelayShade s);
 int relay_shade_colour(RelayShade s); // 0xRRGGBB
 
@@ -34,6 +44,12 @@ struct RelayEntry {
     double reading = 0, low = 0, high = 0;
     short mode = 0; // verdict mode of that reading
     std::string step_text;
+    // From the diagnosis over every verdict of the run, when it classified the relay: suspects
+    // that explain the same verdicts share a group; the verdicts that decided a faulty or
+    // suspect relay (step text, reading and limits).
+    bool diagnosed = false;
+    int group = 0;
+    std::vector<std::string> deciding;
 };
 
 struct FaultMapBank {
@@ -65,7 +81,7 @@ void fault_map_keep();
 void fault_map_forget();
 
 // Relays whose class is not functional, untested or unverified, as the fault summary names them
-// ("DC1 K35").
+// ("DC1 K35"); a suspect relay with " (suspect)" after it.
 std::vector<std::string> faulty_relay_names(const FaultMapData& map);
 
 // The relay tests tell the executive that MATRIX changed; an open picture window is redrawn at

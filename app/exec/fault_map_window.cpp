@@ -26,7 +26,7 @@ GridPicture fault_map_picture(const FaultMapData& map) {
     pic.title = map.module.empty() ? "Fault Map" : "Fault Map " + map.module;
     for (RelayShade s :
          {RelayShade::Passed, RelayShade::FailedClosed, RelayShade::FailedOpen, RelayShade::Welded,
-          RelayShade::HighContact, RelayShade::Unverified, RelayShade::Untested})
+          RelayShade::HighContact, RelayShade::Suspect, RelayShade::Unverified, RelayShade::Untested})
         pic.legend.push_back({relay_shade_colour(s), relay_shade_name(s)});
     std::size_t i = 0;
     for (const auto& b : map.banks) {

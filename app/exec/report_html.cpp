@@ -93,17 +93,20 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
     h += map.valid ? fault_map_svg(map) : std::string("<p>no module was initialised</p>\n");
     h += "</div>\n<h2>Relay classification</h2>\n";
     h += "<table>\n<tr><th>Relay</th><th>Position</th><th>Class</th><th>Flags</th><th>Deciding reading</th>"
-         "<th>Step text</th></tr>\n";
+         "<th>Step text</th><th>Deciding verdicts</th></tr>\n";
     for (const auto& r : map.relays) {
         if (r.cls == RelayClass::Untested) continue;
         const bool bad = r.cls != RelayClass::Functional && r.cls != RelayClass::Unverified;
         const std::string position = r.row == 0 ? fmt::format("{} isolation {}", r.bank, r.column)
                                                 : fmt::format("{} Y{} X{}", r.bank, r.row, r.column);
-        h += fmt::format("<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-                         bad ? " class=\"failed\"" : "", xml_escape(relay_label(map, r)), position,
-                         std::string(relay_class_name(r.cls)) +
-                             (r.shade == RelayShade::Welded ? " (welded)" : ""),
-                         r.flags, reading_text(r), xml_escape(r.step_text));
+        std::string deciding;
+        for (const auto& d : r.deciding)
+            deciding += "<div>" + xml_escape(d) + "</div>";
+        h += fmt::format(
+            "<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+            bad ? " class=\"failed\"" : "", xml_escape(relay_label(map, r)), position,
+            std::string(relay_class_name(r.cls)) + (r.shade == RelayShade::Welded ? " (welded)" : ""),
+            r.flags, reading_text(r), xml_escape(r.step_text), deciding);
     }
     h += "</table>\n<h2>Parameter settings</h2>\n<table>\n";
     for (const auto& line : run.limits)

@@ -94,6 +94,11 @@ std::string report_json(const RunRecord& run, const FaultMapData& map) {
                   {"flags", r.flags},
                   {"class", relay_class_name(r.cls)},
                   {"shade", relay_shade_name(r.shade)}};
+        if (r.diagnosed) {
+            e["diagnosed"] = true;
+            if (r.group) e["group"] = r.group;
+            if (!r.deciding.empty()) e["deciding"] = r.deciding;
+        }
         if (r.has_reading)
             e["reading"] = {{"ohms", number(r.reading)},
                             {"low", number(r.low)},

@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kCellW = 34, kCellH = 16, kLabelW = 34, kTitleH = 22, kGap = 14;
 
-const RelayShade kLegend[] = {RelayShade::Passed,  RelayShade::FailedClosed, RelayShade::FailedOpen,
-                              RelayShade::Welded,  RelayShade::HighContact,  RelayShade::Unverified,
-                              RelayShade::Untested};
+const RelayShade kLegend[] = {RelayShade::Passed,     RelayShade::FailedClosed, RelayShade::FailedOpen,
+                              RelayShade::Welded,     RelayShade::HighContact,  RelayShade::Suspect,
+                              RelayShade::Unverified, RelayShade::Untested};
 
 bool failed(RelayShade s) {
     return s != RelayShade::Passed && s != RelayShade::Untested && s != RelayShade::Unverified;

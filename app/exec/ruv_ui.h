@@ -154,3 +154,5 @@ inline constexpr int RUV_MENU_HELP_MODULELIST = 23;
 inline constexpr int RUV_MENU_HELP_ABOUT = 24;
 inline constexpr int RUV_MENU_FILE_FAULTMAP = 25;
 inline constexpr int RUV_MENU_FILE_REPORT = 26;
+inline constexpr int RUV_MENU_FILE_HISTORY = 27;
+inline constexpr int RUV_MENU_OPTIONS_HISTORY = 28;

@@ -35,8 +35,9 @@ double slope_of(const std::vector<double>& y) {
     return d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
-// Contact paths only: they alone have an upper limit a rise runs into.
-constexpr int kUpperLimitMode = 2;
+// Closed paths judged against an upper limit (contact) or inside a window (through an adapter
+// resistor): a rise runs into their upper limit. Open paths (mode 0) have none.
+constexpr int kLowerLimitOnly = 0;
 
 using PathMap = std::unordered_map<std::string, PathSeries>;
 
@@ -60,7 +61,8 @@ std::vector<RunRef> runs_to_read(HistoryDb& db, const std::string& serial, const
     std::set<std::size_t> pick;
     for (std::size_t i = from; i < rows.size() && i < from + 2 * s.baseline_runs; ++i)
         pick.insert(i);
-    for (std::size_t i = rows.size() > static_cast<std::size_t>(s.trend_runs) ? rows.size() - s.trend_runs : 0;
+    for (std::size_t i = rows.size() > static_cast<std::size_t>(s.trend_runs) ? rows.size() - s.trend_runs
+                                                                              : 0;
          i < rows.size(); ++i)
         pick.insert(i);
     std::vector<RunRef> out;
@@ -74,8 +76,8 @@ PathMap read_series(HistoryDb& db, const std::string& serial, const std::vector<
     PathMap out;
     for (const auto& run : runs) {
         const DbRows rows = db.query("SELECT label, relays, reading, high, passed FROM readings "
-                                     "WHERE run_uuid = ? AND serial = ? AND mode = ? ORDER BY seq",
-                                     {run.uuid, serial, kUpperLimitMode});
+                                     "WHERE run_uuid = ? AND serial = ? AND mode <> ? ORDER BY seq",
+                                     {run.uuid, serial, kLowerLimitOnly});
         if (out.empty()) out.reserve(rows.size());
         for (const auto& x : rows) {
             PathSeries& s = out[std::get<std::string>(x[0].v)];
@@ -83,7 +85,8 @@ PathMap read_series(HistoryDb& db, const std::string& serial, const std::vector<
                 s.label = x[0].as_text();
                 s.relays = x[1].as_text();
             }
-            PathPoint p{run.uuid, run.at, x[2].as_double(), x[3].as_double(), x[4].as_int() != 0, run.baseline_mark};
+            PathPoint p{run.uuid,           run.at,           x[2].as_double(), x[3].as_double(),
+                        x[4].as_int() != 0, run.baseline_mark};
             if (!s.points.empty() && s.points.back().run == run.uuid) {
                 s.points.back() = std::move(p);
             } else {
@@ -160,7 +163,7 @@ std::vector<DriftWarning> find_run_drift(HistoryDb& db, const HistoryRun& run,
         // This run's own readings, last (a run judged before it is recorded, or re-judged after).
         std::unordered_map<std::string, PathPoint> mine;
         for (const auto& r : run.readings) {
-            if (r.module != static_cast<int>(m) || r.mode != kUpperLimitMode) continue;
+            if (r.module != static_cast<int>(m) || r.mode == kLowerLimitOnly) continue;
             mine[r.label] = PathPoint{run.uuid, run.started_at, r.reading, r.high, r.passed, false};
             series[r.label].label = r.label;
             series[r.label].relays = r.relays;
@@ -223,9 +226,11 @@ std::string drift_warning_text(const std::vector<DriftWarning>& warnings) {
     for (const auto& w : warnings) {
         const std::string left =
             w.a.runs_left < 0 ? "not rising now" : fmt::format("about {} runs left", w.a.runs_left);
-        text += fmt::format("\n{} ({}): baseline {:.3f} Ohm, now {:.3f} Ohm, limit {:.2f} Ohm; {}",
-                            w.relays.empty() ? w.label : w.relays, w.label, w.a.baseline, w.a.now, w.a.limit,
-                            left);
+        const auto from = w.label.find_first_not_of(' ');
+        const std::string label = from == std::string::npos ? w.label : w.label.substr(from);
+        text +=
+            fmt::format("\n{} ({}): baseline {:.3f} Ohm, now {:.3f} Ohm, limit {:.2f} Ohm; {}",
+                        w.relays.empty() ? label : w.relays, label, w.a.baseline, w.a.now, w.a.limit, left);
     }
     text += "\n" + std::string(76, '*') + "\n";
     return text;

@@ -74,18 +74,18 @@ TrendReport build_trend_report(HistoryDb& db, const TrendOptions& options) {
                 s.points.erase(s.points.begin(), s.points.end() - kChartPoints);
             m.charts.push_back(std::move(s));
         }
+        // How far into its range: from 0 ohm to a contact limit, from the low end of a window.
         for (const auto& x :
-             db.query("SELECT label, relays, reading, high FROM readings WHERE run_uuid = ? AND "
-                      "serial = ? AND mode = 2 AND passed = 1 AND high > 0 "
-                      "ORDER BY reading / high DESC LIMIT ?",
+             db.query("SELECT label, relays, reading, high, (reading - low) / (high - low) AS used "
+                      "FROM readings WHERE run_uuid = ? AND serial = ? AND mode <> 0 AND passed = 1 "
+                      "AND high > low ORDER BY used DESC LIMIT ?",
                       {m.last_run, serial, options.top}))
-            rep.closest.push_back(
-                {serial, x[0].as_text(), x[1].as_text(), x[2].as_double(), x[3].as_double()});
+            rep.closest.push_back({serial, x[0].as_text(), x[1].as_text(), x[2].as_double(), x[3].as_double(),
+                                   x[4].as_double()});
         if (rep.generated_at - m.last_at > options.stale_days * 86400.0) rep.stale.push_back(serial);
     }
-    std::sort(rep.closest.begin(), rep.closest.end(), [](const TrendPath& a, const TrendPath& b) {
-        return a.reading / a.limit > b.reading / b.limit;
-    });
+    std::sort(rep.closest.begin(), rep.closest.end(),
+              [](const TrendPath& a, const TrendPath& b) { return a.used > b.used; });
     if (rep.closest.size() > static_cast<std::size_t>(options.top)) rep.closest.resize(options.top);
 
     std::string closed_sql = "SELECT serial, relay, SUM(closures) FROM relay_results";
@@ -144,7 +144,8 @@ std::string trend_report_json(const TrendReport& r) {
                                            {"path", p.label},
                                            {"relays", p.relays},
                                            {"reading", p.reading},
-                                           {"limit", p.limit}});
+                                           {"limit", p.limit},
+                                           {"margin_used", p.used}});
     doc["most_closed"] = json::array();
     for (const auto& c : r.closed)
         doc["most_closed"].push_back({{"serial", c.serial}, {"relay", c.relay}, {"closures", c.closures}});
@@ -231,11 +232,11 @@ std::string trend_report_html(const TrendReport& r) {
     }
     h += "<h2>Closed paths closest to their "
          "limits</h2>\n<table><tr><th>serial</th><th>relays</th><th>path</th>"
-         "<th>reading</th><th>limit</th><th>of limit</th></tr>\n";
+         "<th>reading</th><th>limit</th><th>margin used</th></tr>\n";
     for (const auto& p : r.closest)
         h += fmt::format(
             "<tr><td>{}</td><td>{}</td><td>{}</td><td>{:.3f}</td><td>{:.2f}</td><td>{:.0f} %</td></tr>\n",
-            esc(p.serial), esc(p.relays), esc(p.label), p.reading, p.limit, 100 * p.reading / p.limit);
+            esc(p.serial), esc(p.relays), esc(p.label), p.reading, p.limit, 100 * p.used);
     h += "</table>\n<h2>Most-closed "
          "relays</h2>\n<table><tr><th>serial</th><th>relay</th><th>closures</th></tr>\n";
     for (const auto& c : r.closed)

@@ -17,6 +17,7 @@ struct TrendModule {
 struct TrendPath {
     std::string serial, label, relays;
     double reading = 0, limit = 0;
+    double used = 0; // share of the path's range used: reading over the contact limit, or into the window
 };
 struct TrendClosures {
     std::string serial, relay;

@@ -1,6 +1,7 @@
 // Readings through read_DMM over the bench's instruments, against what the link alone allows:
 // - the 34401A over loopback TCP, against a bare loopback ping-pong of the same bytes
 //   (":INIT;:FETC?\r\n" out, "+9.90000000E+37\n" back) with no VISA layer and no instrument;
+// - the same 34401A emulator reached by VXI-11 and by HiSLIP, against the raw socket;
 // - the Keithley 2015 over a pseudo-terminal at 9600 baud, against the line time of its bytes
 //   (":READ?\n" out, "+9.9E37\n" back, 10 bits a character), which the instrument keeps to.
 // The instruments answer without integration time, so what remains is the I/O path.
@@ -34,7 +35,10 @@ bool bench_ready() {
         return qvbench::load_text(R"({"modules": [{"resource": "PXI0::10::INSTR", "model": "KM-101-1",
             "serial": "1", "revision": "1.0"}],
           "dmms": [{"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET", "time_scale": 0},
-                   {"emulator": "2015", "resource": "ASRL1::INSTR", "time_scale": 0}]})") == "" &&
+                   {"emulator": "2015", "resource": "ASRL1::INSTR", "time_scale": 0},
+                   {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::inst0::INSTR", "time_scale": 0},
+                   {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::hislip0::INSTR", "time_scale": 0}]})") ==
+                   "" &&
                qvscpi::start() == "";
     }();
     return ready;
@@ -59,9 +63,10 @@ void read_loop(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ReadDmmOverTcp(benchmark::State& state) {
+// The 34401A kind over one link to the bench's 34401A.
+void read_34401a(benchmark::State& state, const char* resource) {
     ViSession vi = VI_NULL;
-    if (!bench_ready() || hp34401a_init("TCPIP0::127.0.0.1::5025::SOCKET", 0, 1, &vi) != 0) {
+    if (!bench_ready() || hp34401a_init(resource, 0, 1, &vi) != 0) {
         state.SkipWithError("no bench instrument");
         return;
     }
@@ -71,7 +76,23 @@ void BM_ReadDmmOverTcp(benchmark::State& state) {
     read_loop(state);
     hp34401a_close(vi);
 }
+
+void BM_ReadDmmOverTcp(benchmark::State& state) {
+    read_34401a(state, "TCPIP0::127.0.0.1::5025::SOCKET");
+}
 BENCHMARK(BM_ReadDmmOverTcp)->UseRealTime();
+
+// The same reading as messages of VXI-11 (an RPC each for write and read) and of HiSLIP (a
+// Data message each way).
+void BM_ReadDmmOverVxi11(benchmark::State& state) {
+    read_34401a(state, "TCPIP0::127.0.0.1::inst0::INSTR");
+}
+BENCHMARK(BM_ReadDmmOverVxi11)->UseRealTime();
+
+void BM_ReadDmmOverHislip(benchmark::State& state) {
+    read_34401a(state, "TCPIP0::127.0.0.1::hislip0::INSTR");
+}
+BENCHMARK(BM_ReadDmmOverHislip)->UseRealTime();
 
 // The same bytes over a bare loopback connection: a thread answers each query line.
 void BM_LoopbackPingPong(benchmark::State& state) {

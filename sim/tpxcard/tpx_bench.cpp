@@ -135,6 +135,7 @@ std::string tpxCalRecord(int cardId, int type, const std::string& date) {
 
 bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::string& error) {
     if (!card.supplyCalFile) return true;
+    const tolcore::CalFileLock lock(localPath);
     std::string text;
     // The file holds other cards' records too: one that cannot be read is left as it is.
     if (tolcore::readCalFile(localPath, text) == tolcore::CalRead::Unreadable)

@@ -22,4 +22,9 @@ TEST_P(DemoInstruments, PassEveryVerdictOfTheDemoModule) {
 INSTANTIATE_TEST_SUITE_P(Resources, DemoInstruments,
                          ::testing::Values("hp34401:TCPIP0::127.0.0.1::5025::SOCKET",
                                            "hp34401:TCPIP0::127.0.0.1::5026::SOCKET", "ke20xx:ASRL1::INSTR",
-                                           "ni:Dev1"));
+                                           "ni:Dev1", "hp34401:TCPIP0::127.0.0.1::inst0::INSTR",
+                                           "hp34401:TCPIP0::127.0.0.1::hislip0::INSTR",
+                                           "hp34401:TCPIP0::127.0.0.2::inst0::INSTR",
+                                           "hp34401:TCPIP0::127.0.0.3::hislip0::INSTR",
+                                           "hp34401:TCPIP0::127.0.0.4::hislip0::INSTR",
+                                           "hp34401:TCPIP0::127.0.0.5::inst0::INSTR"));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -216,4 +217,23 @@ TEST_F(CalStore, ReplacingKeepsTheFilesModeAndItsLink) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"link.dat", "tvxcal.dat"}));
+}
+
+TEST_F(CalStore, CardsAddedAtOnceAllKeepTheirRecords) {
+    constexpr int kCards = 8;
+    std::vector<FakeStore> stores(kCards);
+    for (int i = 0; i < kCards; ++i)
+        ASSERT_EQ(writeStoreText(stores[i], defaultRecordText(100 + i, 880), kStorePages, kStoreTooLong), 0);
+    std::vector<std::thread> threads;
+    std::vector<int> results(kCards, -1);
+    for (int i = 0; i < kCards; ++i)
+        threads.emplace_back([&, i] { results[i] = storeToFile(stores[i], file, 'a'); });
+    for (auto& t : threads)
+        t.join();
+    const std::string text = contents();
+    for (int i = 0; i < kCards; ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_EQ(loadFrom(text, 100 + i), 0) << "card " << 100 + i;
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"tvxcal.dat"});
 }

@@ -88,3 +88,37 @@ TEST(ScpiEmulator, RefusesWhatTheInstrumentRefuses) {
         EXPECT_EQ(dmm.execute("SYST:ERR?"), c.error) << c.command;
     }
 }
+
+struct Successor {
+    Model model;
+    const char* name;
+    const char* reading; // of 12.5 ohm
+};
+
+class Successors : public ::testing::TestWithParam<Successor> {};
+
+TEST_P(Successors, TakeWhatThe34401AKindSendsAndNameThemselves) {
+    const Successor& s = GetParam();
+    ScpiDmm dmm(s.model, [] { return 12.5; });
+    const std::string idn = dmm.execute("*IDN?");
+    EXPECT_EQ(idn.rfind("Keysight Technologies,", 0), 0u) << idn;
+    EXPECT_NE(idn.find(std::string(",") + s.name + ","), std::string::npos) << idn;
+    run(dmm, {
+                 {"*CLS", ""},
+                 {":CONF:FRES 200.000000,MAX", ""},
+                 {":INIT;:FETC?", s.reading},
+                 {":CONF:FRES AUTO,DEF", ""}, // the 34401A's successors take AUTO as a range
+                 {":INIT;:FETC?", s.reading},
+                 {"SYST:ERR?", "+0,\"No error\""},
+             });
+    Model named = Model::HP34401A;
+    ASSERT_TRUE(qvscpi::model_from_name(s.name, &named));
+    EXPECT_EQ(named, s.model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Successors,
+                         ::testing::Values(Successor{Model::KS34460A, "34460A", "+1.25000000E+01"},
+                                           Successor{Model::KS34461A, "34461A", "+1.25000000E+01"},
+                                           Successor{Model::KS34465A, "34465A", "+1.250000000000000E+01"},
+                                           Successor{Model::KS34470A, "34470A", "+1.250000000000000E+01"}),
+                         [](const auto& info) { return std::string("Model") + info.param.name; });

@@ -143,7 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Flood", kTcpDmm, qvscpi::Fault::Flood, 0, VI_SUCCESS_MAX_CNT, std::string(256, '1')},
         FaultCase{"SerialNoAnswer", kSerialDmm, qvscpi::Fault::NoAnswer, 0, VI_ERROR_TMO, ""},
         FaultCase{"SerialCutGoesQuiet", kSerialDmm, qvscpi::Fault::Cut, 0, VI_ERROR_TMO, ""},
-        FaultCase{"SerialSplit", kSerialDmm, qvscpi::Fault::Split, 30, VI_SUCCESS_TERM_CHAR, "+9.9E37\n"}),
+        FaultCase{"SerialSplit", kSerialDmm, qvscpi::Fault::Split, 30, VI_SUCCESS_TERM_CHAR, "+9.9E37\n"},
+        // message links: the reply ends by END (VXI-11) or DataEND (HiSLIP)
+        FaultCase{"Vxi11NoAnswer", kVxiDmm, qvscpi::Fault::NoAnswer, 0, VI_ERROR_TMO, ""},
+        FaultCase{"Vxi11LateAnswer", kVxiDmm, qvscpi::Fault::LateAnswer, 600, VI_ERROR_TMO, ""},
+        FaultCase{"Vxi11LinkLost", kVxiDmm, qvscpi::Fault::Cut, 0, VI_ERROR_CONN_LOST, ""},
+        FaultCase{"Vxi11RpcError", kVxiDmm, qvscpi::Fault::ProtocolError, 0, VI_ERROR_IO, ""},
+        FaultCase{"Vxi11SplitIntoManyReads", kVxiDmm, qvscpi::Fault::Split, 10, VI_SUCCESS,
+                  "+9.90000000E+37\n"},
+        FaultCase{"Vxi11Flood", kVxiDmm, qvscpi::Fault::Flood, 0, VI_SUCCESS_MAX_CNT, std::string(256, '1')},
+        FaultCase{"HislipNoAnswer", kHislipDmm, qvscpi::Fault::NoAnswer, 0, VI_ERROR_TMO, ""},
+        FaultCase{"HislipLateAnswer", kHislipDmm, qvscpi::Fault::LateAnswer, 600, VI_ERROR_TMO, ""},
+        FaultCase{"HislipLinkLost", kHislipDmm, qvscpi::Fault::Cut, 0, VI_ERROR_CONN_LOST, ""},
+        FaultCase{"HislipErrorMessage", kHislipDmm, qvscpi::Fault::ProtocolError, 0, VI_ERROR_IO, ""},
+        FaultCase{"HislipSplitIntoManyMessages", kHislipDmm, qvscpi::Fault::Split, 10, VI_SUCCESS,
+                  "+9.90000000E+37\n"},
+        FaultCase{"HislipFlood", kHislipDmm, qvscpi::Fault::Flood, 0, VI_SUCCESS_MAX_CNT,
+                  std::string(256, '1')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisaBench, PortWithoutListenerIsNotFound) {
@@ -156,8 +172,8 @@ TEST_F(VisaBench, PortWithoutListenerIsNotFound) {
 
 TEST_F(VisaBench, UnknownHostOrNoInstrumentEndsWithinTheOpenTimeOut) {
     const auto start = std::chrono::steady_clock::now();
-    for (const char* resource :
-         {"TCPIP0::qvrlx-no-such-host.invalid::5025::SOCKET", "TCPIP0::127.0.0.1::inst0::INSTR"}) {
+    for (const char* resource : {"TCPIP0::qvrlx-no-such-host.invalid::5025::SOCKET",
+                                 "TCPIP0::127.0.0.1::inst7::INSTR", "TCPIP0::127.0.0.1::hislip7::INSTR"}) {
         ViSession vi = VI_NULL;
         EXPECT_LT(viOpen(rm, resource, 0, 300, &vi), 0) << resource;
         EXPECT_EQ(vi, VI_NULL);

@@ -11,11 +11,14 @@ void VisaBench::SetUp() {
     ASSERT_EQ(qvbench::load_text(R"({"modules": [{"resource": "PXI0::10::INSTR", "model": "KM-101-1",
         "serial": "1", "revision": "1.0"}],
       "dmms": [{"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET", "time_scale": 0},
-               {"emulator": "2015", "resource": "ASRL1::INSTR", "time_scale": 0}]})"),
+               {"emulator": "2015", "resource": "ASRL1::INSTR", "time_scale": 0},
+               {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::inst0::INSTR", "time_scale": 0},
+               {"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::hislip0::INSTR", "time_scale": 0}]})"),
               "");
     ASSERT_EQ(qvscpi::start(), "");
     qvscpi::set_fault(kTcpDmm, qvscpi::Fault::None);
-    qvscpi::set_fault(kSerialDmm, qvscpi::Fault::None);
+    for (const char* r : {kSerialDmm, kVxiDmm, kHislipDmm})
+        qvscpi::set_fault(r, qvscpi::Fault::None);
     ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
 }
 

@@ -11,6 +11,8 @@
 // Bench resources of the fixture's instruments.
 inline const char* const kTcpDmm = "TCPIP0::127.0.0.1::5025::SOCKET";
 inline const char* const kSerialDmm = "ASRL1::INSTR";
+inline const char* const kVxiDmm = "TCPIP0::127.0.0.1::inst0::INSTR";
+inline const char* const kHislipDmm = "TCPIP0::127.0.0.1::hislip0::INSTR";
 
 class VisaBench : public ::testing::Test {
 protected:

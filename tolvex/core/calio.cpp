@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,19 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 } // namespace
 
+CalFileLock::CalFileLock(const std::string& path) {
+    const std::filesystem::path dir = finalTarget(path).parent_path();
+    if (!makeParentDirectory(finalTarget(path).string())) return;
+    fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+CalFileLock::~CalFileLock() {
+    if (fd_ >= 0) ::close(fd_); // closing releases the lock
+}
+
 void setCalReadFault(int error) {
     readFault = error;
 }
@@ -101,8 +115,10 @@ bool replaceCalFile(const std::string& path, const std::string& text) {
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return false; // a directory or device is never replaced
 
-    // Beside the file, so the rename stays on one file system; a stale one of ours is replaced.
-    const std::string temporary = target.string() + ".new." + std::to_string(::getpid());
+    // Beside the file, so the rename stays on one file system; named by process and call.
+    static std::atomic<unsigned> serial{0};
+    const std::string temporary =
+        target.string() + ".new." + std::to_string(::getpid()) + "." + std::to_string(serial++);
     Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (fd.get() < 0) return false;
     bool ok = writeAll(fd.get(), text);

@@ -30,6 +30,20 @@ bool replaceCalFile(const std::string& path, const std::string& text);
 // joins it.
 std::string withRecordAppended(std::string text, const std::string& record);
 
+// Holds the directory of a calibration file locked (flock) from reading the file to replacing
+// it, so that two programs adding their cards' records at once do not lose one of them. Without
+// a directory to lock, nothing is held.
+class CalFileLock {
+public:
+    explicit CalFileLock(const std::string& path);
+    ~CalFileLock();
+    CalFileLock(const CalFileLock&) = delete;
+    CalFileLock& operator=(const CalFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Tests only: the reads that follow fail with this errno (0 ends it), as a failing disk would.
 void setCalReadFault(int error);
 

@@ -51,6 +51,7 @@ int storeToFile(CalStoreIo& io, const std::string& localPath, int mode) {
     if (mode != 'a' && mode != 'w') return kStoreBadParam;
     std::string record;
     if (int r = readStoreText(io, record); r != 0) return r;
+    const CalFileLock lock(localPath);
     std::string text;
     if (mode == 'a') {
         // The other cards' records are kept whole: a file that cannot be read is left alone.

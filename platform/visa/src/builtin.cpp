@@ -153,6 +153,9 @@ ViStatus open(ViSession rm, const char* resource, ViUInt32 openTimeout, ViSessio
     case ResourceKind::Vxi11:
         o->transport = open_vxi11(r, connectMs, &status, &why);
         break;
+    case ResourceKind::Hislip:
+        o->transport = open_hislip(r, connectMs, &status, &why);
+        break;
     case ResourceKind::Serial:
         o->transport = open_serial(r, o->line, &status, &why);
         break;
@@ -290,6 +293,10 @@ ViStatus flush(ViSession vi, ViUInt16 mask) {
         o->pending.clear();
         o->pendingPos = 0;
         o->pendingEnd = false;
+    }
+    if ((mask & VI_IO_IN_BUF) && !o->transport->is_stream()) {
+        ViStatus status = o->transport->discard_input(timeout_of(*o));
+        if (status < 0) return fail(status, io_detail(*o, status, "the device clear"));
     }
     if ((mask & VI_IO_IN_BUF) && o->transport->is_stream()) {
         // Whatever already arrived is dropped (a reply that came after its time-out).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "visa/visa.h"
 
@@ -25,4 +26,6 @@ namespace qvvisa {
 // live resource, 0 when there is no bench or it does not know the resource, -1 and why the bench
 // cannot serve it.
 int bench_alias(const std::string& resource, std::string* live);
+// The resources of the bench's instruments (none when there is no bench).
+std::vector<std::string> bench_resources();
 } // namespace qvvisa

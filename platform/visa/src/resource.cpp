@@ -76,9 +76,24 @@ bool parse_tcpip(const std::vector<std::string>& p, Resource* r, std::string* wh
     std::size_t n = p.size() - (last == "INSTR" ? 1 : 0);
     if (n > 3) return *why = "too many parts for TCPIP::host[::name][::INSTR]", false;
     if (n == 3) {
-        if (p[2].empty() || has_blank(p[2]))
+        // "name,port": a HiSLIP server's port, or the port of a VXI-11 core channel reached
+        // without asking the port mapper
+        std::string name = p[2];
+        const auto comma = name.find(',');
+        if (comma != std::string::npos) {
+            long port = 0;
+            if (!number(name.substr(comma + 1), 1, 65535, &port))
+                return *why = "the port in \"" + name + "\" is not a number 1..65535", false;
+            r->port = static_cast<int>(port);
+            name.resize(comma);
+        }
+        if (name.empty() || has_blank(name))
             return *why = "the device name \"" + p[2] + "\" is not valid", false;
-        r->device = p[2];
+        r->device = name;
+        if (upper(name).rfind("HISLIP", 0) == 0) {
+            r->kind = ResourceKind::Hislip;
+            if (r->port == 0) r->port = 4880;
+        }
     }
     return true;
 }

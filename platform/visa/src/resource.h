@@ -5,14 +5,14 @@
 
 namespace qvvisa {
 
-enum class ResourceKind { TcpSocket, Vxi11, Serial, Usb, Gpib };
+enum class ResourceKind { TcpSocket, Vxi11, Hislip, Serial, Usb, Gpib };
 
 struct Resource {
     ResourceKind kind = ResourceKind::TcpSocket;
     int board = 0;
     std::string host;             // TCPIP
-    int port = 0;                 // TCPIP socket
-    std::string device = "inst0"; // VXI-11 device name
+    int port = 0;                 // TCPIP socket or HiSLIP; VXI-11: 0 asks the port mapper
+    std::string device = "inst0"; // VXI-11 or HiSLIP device name
     std::string path;             // serial device
     unsigned vendor = 0, product = 0;
     std::string serial;              // USB serial number ("" matches any)

@@ -45,16 +45,16 @@ int connect_within(const addrinfo* ai, unsigned timeoutMs, int* error) {
 
 } // namespace
 
-OpenResult open_tcp_socket(const Resource& r, unsigned timeoutMs, ViStatus* status, std::string* why) {
+int tcp_connect(const std::string& host, int port, unsigned timeoutMs, ViStatus* status, std::string* why) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    const std::string port = std::to_string(r.port);
-    if (int rc = ::getaddrinfo(r.host.c_str(), port.c_str(), &hints, &list); rc != 0) {
+    const std::string service = std::to_string(port);
+    if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list); rc != 0) {
         *status = VI_ERROR_RSRC_NFOUND;
-        *why = "the host \"" + r.host + "\" is unknown (" + gai_strerror(rc) + ")";
-        return nullptr;
+        *why = "the host \"" + host + "\" is unknown (" + gai_strerror(rc) + ")";
+        return -1;
     }
     int error = 0;
     int fd = -1;
@@ -63,13 +63,18 @@ OpenResult open_tcp_socket(const Resource& r, unsigned timeoutMs, ViStatus* stat
     ::freeaddrinfo(list);
     if (fd < 0) {
         *status = error == ETIMEDOUT ? VI_ERROR_TMO : VI_ERROR_RSRC_NFOUND;
-        *why = "cannot connect to " + r.host + " port " + port + ": " + std::strerror(error);
-        return nullptr;
+        *why = "cannot connect to " + host + " port " + service + ": " + std::strerror(error);
+        return -1;
     }
-    // Commands and replies are short lines: send each at once.
+    // Commands and replies are short: send each at once.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return std::make_unique<FdTransport>(fd, true);
+    return fd;
+}
+
+OpenResult open_tcp_socket(const Resource& r, unsigned timeoutMs, ViStatus* status, std::string* why) {
+    int fd = tcp_connect(r.host, r.port, timeoutMs, status, why);
+    return fd < 0 ? nullptr : std::make_unique<FdTransport>(fd, true);
 }
 
 } // namespace qvvisa

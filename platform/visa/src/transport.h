@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "resource.h"
 #include "visa/visa.h"
@@ -31,6 +32,9 @@ public:
     virtual ViStatus read_some(unsigned char* data, std::size_t count, unsigned timeoutMs, std::size_t* got,
                                bool* end) = 0;
     virtual ViStatus apply(const LineSettings&) { return VI_SUCCESS; }
+    // Drops a reply the instrument still holds (one that came after its time-out); message
+    // transports clear the device, stream transports are drained by the caller.
+    virtual ViStatus discard_input(unsigned /*timeoutMs*/) { return VI_SUCCESS; }
     virtual bool is_stream() const { return true; }
 };
 
@@ -39,7 +43,13 @@ using OpenResult = std::unique_ptr<Transport>;
 OpenResult open_tcp_socket(const Resource& r, unsigned timeoutMs, ViStatus* status, std::string* why);
 OpenResult open_serial(const Resource& r, const LineSettings& line, ViStatus* status, std::string* why);
 OpenResult open_vxi11(const Resource& r, unsigned timeoutMs, ViStatus* status, std::string* why);
+OpenResult open_hislip(const Resource& r, unsigned timeoutMs, ViStatus* status, std::string* why);
+// A TCP connection (non-blocking, no delay) within the time-out: its descriptor, or -1 with the
+// status and what went wrong.
+int tcp_connect(const std::string& host, int port, unsigned timeoutMs, ViStatus* status, std::string* why);
 OpenResult open_usbtmc(const Resource& r, ViStatus* status, std::string* why);
+// The usbtmc devices connected, as USB0::0xVVVV::0xPPPP::serial::INSTR.
+std::vector<std::string> usbtmc_resources();
 OpenResult open_gpib(const Resource& r, ViStatus* status, std::string* why);
 
 // Milliseconds left until `deadline` (a steady-clock time in ms); 0 when it has passed.

@@ -66,23 +66,46 @@ private:
     unsigned timeout_ = 0;
 };
 
+// The USB device directory of a usbtmc node ("usbtmc0") and its ids; false when unreadable.
+bool usb_ids(const fs::path& node, fs::path* intf, fs::path* dev, unsigned* vid, unsigned* pid) {
+    std::error_code ec;
+    *intf = fs::canonical(node / "device", ec);
+    if (ec) return false;
+    *dev = intf->parent_path();
+    try {
+        *vid = static_cast<unsigned>(std::stoul(read_line(*dev / "idVendor"), nullptr, 16));
+        *pid = static_cast<unsigned>(std::stoul(read_line(*dev / "idProduct"), nullptr, 16));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::vector<std::string> usbtmc_resources() {
+    std::vector<std::string> list;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/class/usbmisc", ec)) {
+        if (entry.path().filename().string().rfind("usbtmc", 0) != 0) continue;
+        fs::path intf, dev;
+        unsigned vid = 0, pid = 0;
+        if (!usb_ids(entry.path(), &intf, &dev, &vid, &pid)) continue;
+        char ids[32];
+        std::snprintf(ids, sizeof ids, "USB0::0x%04X::0x%04X::", vid, pid);
+        list.push_back(ids + read_line(dev / "serial") + "::INSTR");
+    }
+    return list;
+}
 
 OpenResult open_usbtmc(const Resource& r, ViStatus* status, std::string* why) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/sys/class/usbmisc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("usbtmc", 0) != 0) continue;
-        const fs::path intf = fs::canonical(entry.path() / "device", ec);
-        if (ec) continue;
-        const fs::path dev = intf.parent_path();
+        fs::path intf, dev;
         unsigned vid = 0, pid = 0;
-        try {
-            vid = static_cast<unsigned>(std::stoul(read_line(dev / "idVendor"), nullptr, 16));
-            pid = static_cast<unsigned>(std::stoul(read_line(dev / "idProduct"), nullptr, 16));
-        } catch (...) {
-            continue;
-        }
+        if (!usb_ids(entry.path(), &intf, &dev, &vid, &pid)) continue;
         if (vid != r.vendor || pid != r.product) continue;
         if (!r.serial.empty() && read_line(dev / "serial") != r.serial) continue;
         if (r.interface >= 0 &&

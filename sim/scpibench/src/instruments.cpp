@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "lan_server.h"
 #include "scpibench/bench_entry.h"
 #include "scpibench/scpi_dmm.h"
 #include "scpibench/scpibench.h"
@@ -74,6 +75,9 @@ struct Instrument {
     int listenFd = -1, masterFd = -1, slaveFd = -1;
     int wake[2] = {-1, -1};
     std::thread thread;
+    Link link = Link::Socket;
+    std::string device;             // VXI-11 or HiSLIP device name
+    std::unique_ptr<LanServer> lan; // the VXI-11 or HiSLIP server in front of it
 
     bool stopping() const { return quitting.load(); }
     // The fault may be taken back while the instrument misbehaves.
@@ -84,6 +88,7 @@ struct Instrument {
 
     ~Instrument() {
         quitting = true;
+        lan.reset();
         if (wake[1] >= 0) (void)!::write(wake[1], "x", 1);
         if (thread.joinable()) thread.join();
         for (int fd : {listenFd, masterFd, slaveFd, wake[0], wake[1]})
@@ -105,67 +110,76 @@ struct Instrument {
         return bits / it->second;
     }
 
-    // Handles one received line; false when the connection is to be cut.
-    bool handle(int fd, std::string line) {
-        std::string reply;
+    // One program message through the instrument: logged, executed, its measuring time spent, the
+    // reply shaped by the fault in force where the fault is in the reply itself.
+    Reply ask(std::string line) {
+        Reply r;
         double busy = 0;
-        Fault f;
-        int ms;
         {
             std::lock_guard lock(mutex);
             received.push_back(line); // as it came, a carriage return included
             if (received.size() > kLogKept) received.pop_front();
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            reply = dmm->execute(line);
+            r.text = dmm->execute(line);
             busy = dmm->busy_seconds() * timeScale;
-            f = fault;
-            ms = faultMs;
-            if (!reply.empty() && faultAfter > 0) {
+            r.fault = fault;
+            r.ms = faultMs;
+            if (!r.text.empty() && faultAfter > 0) {
                 --faultAfter;
-                f = Fault::None;
+                r.fault = Fault::None;
             }
         }
         sleep_s(busy);
         if (serial)
             sleep_s(char_seconds() *
-                    static_cast<double>(line.size() + 1 + (reply.empty() ? 0 : reply.size() + 1)));
-        if (reply.empty()) return true;
-        switch (f) {
-        case Fault::None:
-            break;
+                    static_cast<double>(line.size() + 1 + (r.text.empty() ? 0 : r.text.size() + 1)));
+        if (r.text.empty()) return r;
+        if (r.fault == Fault::Garbage) r.text = "#?!garbage";
+        if (r.fault == Fault::Nul) r.text = std::string("+1.00\0\0\0E+02", 12);
+        if (r.fault == Fault::Flood) {
+            r.text.assign(1 << 20, '1');
+            r.terminated = false;
+        }
+        return r;
+    }
+
+    // Handles one received line; false when the connection is to be cut.
+    bool handle(int fd, const std::string& line) {
+        Reply r = ask(line);
+        if (r.text.empty()) return true;
+        switch (r.fault) {
         case Fault::NoAnswer:
+        case Fault::ProtocolError: // a line link has no protocol to fail: nothing comes back
             return true;
         case Fault::LateAnswer:
-            sleep_s(ms / 1000.0);
+            sleep_s(r.ms / 1000.0);
             break;
         case Fault::Cut:
             return serial; // a serial line just goes quiet
-        case Fault::Garbage:
-            reply = "#?!garbage";
-            break;
-        case Fault::Nul:
-            reply = std::string("+1.00\0\0\0E+02", 12);
-            break;
         case Fault::Flood: {
-            const std::string flood(ms > 0 ? 4096 : 1 << 20, '1');
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            // With a time, bytes without end until it runs out or the fault is taken back.
+            if (r.ms <= 0) break;
+            const std::string flood(4096, '1');
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(r.ms);
             do {
                 if (!send_all(fd, flood.data(), flood.size())) return false;
             } while (std::chrono::steady_clock::now() < until && !stopping() && still(Fault::Flood));
             return true;
         }
         case Fault::Split: {
-            reply += '\n';
-            std::size_t third = reply.size() / 3 + 1;
-            for (std::size_t at = 0; at < reply.size(); at += third) {
-                if (!send_all(fd, reply.data() + at, std::min(third, reply.size() - at))) return false;
-                sleep_s(ms / 1000.0);
+            r.text += '\n';
+            std::size_t third = r.text.size() / 3 + 1;
+            for (std::size_t at = 0; at < r.text.size(); at += third) {
+                if (!send_all(fd, r.text.data() + at, std::min(third, r.text.size() - at))) return false;
+                sleep_s(r.ms / 1000.0);
             }
             return true;
         }
+        default:
+            break;
         }
-        reply += '\n';
-        return send_all(fd, reply.data(), reply.size());
+        if (r.terminated) r.text += '\n';
+        return send_all(fd, r.text.data(), r.text.size());
     }
 
     // Feeds bytes of one connection; false when it is to be closed.
@@ -254,6 +268,14 @@ struct Instrument {
     }
 
     std::string start() {
+        if (link == Link::Vxi11 || link == Link::Hislip) {
+            std::string why;
+            auto respond = [this](const std::string& line) { return ask(line); };
+            lan = link == Link::Vxi11 ? start_vxi11_server(device, respond, &why)
+                                      : start_hislip_server(device, respond, &why);
+            if (lan) live = lan->live();
+            return why;
+        }
         if (::pipe2(wake, O_CLOEXEC) != 0) return "cannot make a pipe";
         std::string why = serial ? open_pty() : open_tcp();
         if (!why.empty()) return why;
@@ -288,6 +310,8 @@ std::string start_locked() {
         auto inst = std::make_unique<Instrument>();
         inst->benchResource = entry.resource;
         inst->serial = entry.serial;
+        inst->link = entry.link;
+        inst->device = entry.device;
         inst->timeScale = entry.timeScale;
         inst->fault = entry.fault;
         inst->faultMs = entry.faultMs;
@@ -368,4 +392,19 @@ extern "C" __attribute__((visibility("default"))) int qvscpi_bench_resource(cons
     }
     std::snprintf(live, static_cast<std::size_t>(size), "%s", text.c_str());
     return known;
+}
+
+extern "C" __attribute__((visibility("default"))) int qvscpi_bench_resources(char* resources, int size) {
+    if (!resources || size <= 0) return 0;
+    std::lock_guard lock(qvscpi::all_mutex);
+    std::string text;
+    int count = 0;
+    if (qvscpi::start_locked().empty()) {
+        for (const auto& [key, instrument] : qvscpi::instruments) {
+            text += instrument->benchResource + "\n";
+            ++count;
+        }
+    }
+    std::snprintf(resources, static_cast<std::size_t>(size), "%s", text.c_str());
+    return count;
 }

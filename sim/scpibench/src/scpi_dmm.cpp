@@ -132,6 +132,14 @@ bool model_from_name(const std::string& name, Model* model) {
         *model = Model::HP34401A;
     else if (n == "34410A")
         *model = Model::HP34410A;
+    else if (n == "34460A")
+        *model = Model::KS34460A;
+    else if (n == "34461A")
+        *model = Model::KS34461A;
+    else if (n == "34465A")
+        *model = Model::KS34465A;
+    else if (n == "34470A")
+        *model = Model::KS34470A;
     else if (n == "2000")
         *model = Model::KE2000;
     else if (n == "2010")
@@ -220,6 +228,18 @@ bool ScpiDmm::command(const std::string& header, const std::string& params, bool
                 break;
             case Model::KE2015:
                 *reply = "KEITHLEY INSTRUMENTS INC.,MODEL 2015,1234567,B13 /A02";
+                break;
+            case Model::KS34460A:
+                *reply = "Keysight Technologies,34460A,MY53000123,A.02.14-02.40-02.14-00.49-03-01";
+                break;
+            case Model::KS34461A:
+                *reply = "Keysight Technologies,34461A,MY53200456,A.02.14-02.40-02.14-00.49-03-01";
+                break;
+            case Model::KS34465A:
+                *reply = "Keysight Technologies,34465A,MY57500789,A.02.14-02.40-02.14-00.52-03-01";
+                break;
+            case Model::KS34470A:
+                *reply = "Keysight Technologies,34470A,MY57600234,A.02.14-02.40-02.14-00.52-03-01";
                 break;
             }
             return true;
@@ -437,7 +457,7 @@ std::string ScpiDmm::format(double value) const {
     char text[48];
     if (value >= kOverload)
         std::snprintf(text, sizeof text, keithley() ? "+9.9E37" : "+9.90000000E+37");
-    else if (model_ == Model::HP34410A)
+    else if (model_ == Model::HP34410A || model_ == Model::KS34465A || model_ == Model::KS34470A)
         std::snprintf(text, sizeof text, "%+.15E", value);
     else
         std::snprintf(text, sizeof text, "%+.8E", value);

@@ -1,6 +1,7 @@
 #include "bench_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -298,10 +299,14 @@ std::size_t too_deep_at(const std::string& text) {
 void check_dmm_entry(const json& e, const std::string& path) {
     if (!e.is_object()) fail(path, "must be an object");
     if (e.contains("emulator")) {
-        static const char* const models[] = {"34401A", "34410A", "2000", "2010", "2015"};
-        const std::string model = e.at("emulator").is_string() ? e.at("emulator").get<std::string>() : "";
+        static const char* const models[] = {"34401A", "34410A", "34460A", "34461A", "34465A",
+                                             "34470A", "2000",   "2010",   "2015"};
+        std::string model = e.at("emulator").is_string() ? e.at("emulator").get<std::string>() : "";
+        for (char& c : model)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (std::none_of(std::begin(models), std::end(models), [&](const char* m) { return model == m; }))
-            fail(path + ".emulator", "not 34401A, 34410A, 2000, 2010 or 2015");
+            fail(path + ".emulator",
+                 "not 34401A, 34410A, 34460A, 34461A, 34465A, 34470A, 2000, 2010 or 2015");
     }
     if (!e.contains("resource") || !e.at("resource").is_string()) return;
     // TCPIP[board]::host::port::SOCKET
@@ -379,7 +384,13 @@ const char* demo_bench_text() {
     {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET"},
     {"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::5026::SOCKET"},
     {"emulator": "2015", "resource": "ASRL1::INSTR"},
-    {"nidmm": "4070", "resource": "Dev1"}
+    {"nidmm": "4070", "resource": "Dev1"},
+    {"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::inst0::INSTR"},
+    {"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::hislip0::INSTR"},
+    {"emulator": "34460A", "resource": "TCPIP0::127.0.0.2::inst0::INSTR"},
+    {"emulator": "34461A", "resource": "TCPIP0::127.0.0.3::hislip0::INSTR"},
+    {"emulator": "34465A", "resource": "TCPIP0::127.0.0.4::hislip0::INSTR"},
+    {"emulator": "34470A", "resource": "TCPIP0::127.0.0.5::inst0::INSTR"}
   ]
 })";
 }

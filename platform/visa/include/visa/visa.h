@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern "C" {
 
@@ -112,5 +114,15 @@ __attribute__((visibility("default"))) void set_abort_check(AbortCheck check);
 // "Illegal parameter value"). A reply that is no error entry fails with VI_ERROR_IO.
 __attribute__((visibility("default"))) ViStatus query_error_queue(ViSession vi, int* code, char* text,
                                                                   std::size_t size);
+
+// An instrument that answered the search, with its reply to *IDN?.
+struct FoundInstrument {
+    std::string resource;
+    std::string identification;
+};
+// The instruments present: LAN instruments by VXI-11 broadcast and mDNS (liblxi), the virtual
+// bench's instruments when it is in use, serial adapters (ttyUSB, ttyACM) and usbtmc devices, each
+// asked *IDN? over its own link. Returns within `timeoutMs` whatever answers; sorted LAN first.
+__attribute__((visibility("default"))) std::vector<FoundInstrument> find_instruments(unsigned timeoutMs);
 
 } // namespace qvvisa

@@ -11,10 +11,15 @@
 
 namespace qvscpi {
 
+// How the program reaches a bench instrument.
+enum class Link { Socket, Serial, Vxi11, Hislip };
+
 struct EmulatorEntry {
     Model model = Model::HP34401A;
     std::string resource; // as the bench file gives it
     bool serial = false;  // ASRL<n>::INSTR rather than a TCP socket
+    Link link = Link::Socket;
+    std::string device; // VXI-11 or HiSLIP device name ("inst0", "hislip0")
     double timeScale = 1.0;
     Fault fault = Fault::None; // from the start, or after `faultAfter` replies
     int faultMs = 0;

@@ -1,4 +1,4 @@
-// A SCPI bench DMM (HP/Agilent 34401A, 34410A, Keithley 2000/2010/2015) as far as resistance
+// A SCPI bench DMM (HP/Agilent 34401A and its successors, Keithley 2000/2010/2015) as far as resistance
 // measurement goes: it parses commands as the instruments do (short and long headers, any case,
 // ';' between commands, ':' back to the root, optional nodes), keeps an error queue for what it
 // does not understand, and answers in the instrument's reading format.
@@ -11,7 +11,9 @@
 
 namespace qvscpi {
 
-enum class Model { HP34401A, HP34410A, KE2000, KE2010, KE2015 };
+// The 34401A's successors (34410A, then the 34460A/61A/65A/70A) take its commands and CONFigure
+// forms, and AUTO as the range of CONFigure besides.
+enum class Model { HP34401A, HP34410A, KE2000, KE2010, KE2015, KS34460A, KS34461A, KS34465A, KS34470A };
 
 // The model named in a bench file ("34401A", "2015", ...); false when unknown.
 bool model_from_name(const std::string& name, Model* model);

@@ -1,0 +1,430 @@
+#include "diag/diagnosis.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr double kOpenReading = 1e6; // a failed reading this high saw no path at all
+
+// Union-find over the network's nodes, reset by the nodes it touched.
+class Components {
+public:
+    explicit Components(int nodes) : parent_(nodes) {
+        for (int i = 0; i < nodes; ++i)
+            parent_[i] = i;
+    }
+    int find(int n) {
+        while (parent_[n] != n) {
+            parent_[n] = parent_[parent_[n]];
+            n = parent_[n];
+        }
+        return n;
+    }
+    void join(int a, int b) {
+        a = find(a), b = find(b);
+        if (a == b) return;
+        touch(a), touch(b);
+        parent_[a] = b;
+    }
+    void reset() {
+        for (int n : touched_)
+            parent_[n] = n;
+        touched_.clear();
+    }
+    const std::vector<int>& touched() const { return touched_; }
+
+private:
+    void touch(int n) { touched_.push_back(n); }
+    std::vector<int> parent_;
+    std::vector<int> touched_;
+};
+
+struct Link {
+    int a, b;
+    int relay = -1;   // -1: adapter resistor or wire
+    bool brk = false; // the break contact of a changeover relay
+    bool resistor = false;
+};
+
+int hkey(int relay, FaultMode mode) {
+    return relay * 2 + (mode == FaultMode::Welded ? 1 : 0);
+}
+Hypothesis hyp(int key) {
+    return {key / 2, key % 2 ? FaultMode::Welded : FaultMode::OpenOrHigh};
+}
+
+// What each reading says: the hypotheses that would make it fail upward (reading too high) or
+// downward (too low), as flat lists.
+struct Evidence {
+    std::vector<std::uint32_t> upFirst, downFirst; // per reading, into up / down; +1 sentinel
+    std::vector<int> up, down;
+};
+
+class ReadingModel {
+public:
+    explicit ReadingModel(const Network& net) : net_(net), uf_(net.nodes), commanded_(net.relays.size(), 0) {
+        for (int i = 0; i < static_cast<int>(net.relays.size()); ++i)
+            if (net.relays[i].nc >= 0) changeover_.push_back(i);
+    }
+
+    void evaluate(const RunRecord& run, const JudgedReading& r, std::vector<int>* up,
+                  std::vector<int>* down) {
+        closed_.clear();
+        for (const RelayId& id : closed_relays_of(run, r)) {
+            const int i = net_.find(id);
+            if (i >= 0 && !commanded_[i]) {
+                commanded_[i] = 1;
+                closed_.push_back(i);
+            }
+        }
+        if (net_.family == ModuleFamily::Tributary) {
+            tributary(r, up, down);
+        } else {
+            terminals(r);
+            links(r.expect == PathExpect::Window);
+            if (r.expect != PathExpect::Open) series(r.expect == PathExpect::Closed, up);
+            if (r.expect != PathExpect::Closed) bridges(r.expect == PathExpect::Open, down);
+        }
+        for (int i : closed_)
+            commanded_[i] = 0;
+    }
+
+private:
+    // Where the DMM terminals are for this reading.
+    void terminals(const JudgedReading& r) {
+        hi_ = 0, lo_ = 1;
+        if (net_.terminals == TerminalRule::AddressedBank) {
+            // The bench and the module start on the first bank until another is addressed.
+            const int b = r.addressed_sub >= 1 ? r.addressed_sub : 1;
+            if (b <= static_cast<int>(net_.commons.size())) hi_ = net_.commons[b - 1];
+        } else if (net_.terminals == TerminalRule::KoraAdapter) {
+            int lowest = 0;
+            std::vector<int> reach(2 * net_.cards + 2, 0);
+            for (int i : closed_) {
+                const RelayId& id = net_.relays[i].id;
+                if (id.role == RelayRole::Crosspoint && id.column <= 2 && id.bank >= 1 &&
+                    id.bank <= net_.cards)
+                    reach[2 * id.bank + id.column - 1] = 1;
+            }
+            for (int d = 1; d <= net_.cards && !lowest; ++d)
+                if (reach[2 * d] && reach[2 * d + 1]) lowest = d;
+            if (lowest) adapterCard_ = lowest;
+            hi_ = net_.column_base + (adapterCard_ - 1) * net_.card_columns;
+            lo_ = hi_ + 1;
+        }
+    }
+
+    void links(bool window) {
+        links_.clear();
+        for (int i : closed_)
+            links_.push_back({net_.relays[i].a, net_.relays[i].b, i, false, false});
+        for (int i : changeover_)
+            if (!commanded_[i]) links_.push_back({net_.relays[i].a, net_.relays[i].nc, i, true, false});
+        for (const NetEdge& e : net_.adapter)
+            links_.push_back({e.a, e.b, -1, false, !e.wire});
+        if (net_.terminals != TerminalRule::KoraAdapter || adapterCard_ == 1)
+            for (const NetEdge& e : net_.bus)
+                links_.push_back({e.a, e.b, -1, false, !e.wire});
+        // A window with no path through the module reads the adapter's own resistor across the
+        // terminals (its identification).
+        if (window && !connected(false, -1)) links_.push_back({hi_, lo_, -1, false, true});
+    }
+
+    bool connected(bool contactsOnly, int without) {
+        uf_.reset();
+        for (int k = 0; k < static_cast<int>(links_.size()); ++k)
+            if (k != without && !(contactsOnly && links_[k].resistor)) uf_.join(links_[k].a, links_[k].b);
+        return uf_.find(hi_) == uf_.find(lo_);
+    }
+
+    // Relays whose contact every path between the terminals runs through: open (or high) they
+    // make the reading fail upward; a break contact there fails it when its relay is welded.
+    void series(bool closedPath, std::vector<int>* up) {
+        bool contactsOnly = closedPath && connected(true, -1);
+        if (!contactsOnly && !connected(false, -1)) return;
+        for (int k = 0; k < static_cast<int>(links_.size()); ++k) {
+            if (links_[k].relay < 0 || connected(contactsOnly, k)) continue;
+            up->push_back(hkey(links_[k].relay, links_[k].brk ? FaultMode::Welded : FaultMode::OpenOrHigh));
+        }
+    }
+
+    // Contacts that are open now and would join the terminals (an open path) or add a path
+    // beside the resistor the reading runs through (a window): welded make contacts, and break
+    // contacts of relays that never energise.
+    void bridges(bool openPath, std::vector<int>* down) {
+        connected(false, -1);
+        const int hiRoot = uf_.find(hi_), loRoot = uf_.find(lo_);
+        if (!openPath && hiRoot != loRoot) return;
+        if (openPath && hiRoot == loRoot) return; // already conducts: nothing more to say
+        // Roots in the full graph, then the contacts-only roots for the window case.
+        nodes_.clear();
+        nodes_.push_back(hi_);
+        nodes_.push_back(lo_);
+        for (int n : uf_.touched())
+            nodes_.push_back(n);
+        std::sort(nodes_.begin(), nodes_.end());
+        nodes_.erase(std::unique(nodes_.begin(), nodes_.end()), nodes_.end());
+        fullRoot_.clear();
+        for (int n : nodes_)
+            fullRoot_[n] = uf_.find(n);
+        auto root = [&](int n) {
+            const auto it = fullRoot_.find(n);
+            return it == fullRoot_.end() ? n : it->second;
+        };
+        if (!openPath) {
+            connected(true, -1);
+            contactRoot_.clear();
+            for (int n : nodes_)
+                contactRoot_[n] = uf_.find(n);
+        }
+        auto contactRoot = [&](int n) {
+            const auto it = contactRoot_.find(n);
+            return it == contactRoot_.end() ? n : it->second;
+        };
+        auto joins = [&](int a, int b) {
+            if (a < 0 || b < 0) return false;
+            const int ra = root(a), rb = root(b);
+            if (openPath) return (ra == hiRoot && rb == loRoot) || (ra == loRoot && rb == hiRoot);
+            return ra == hiRoot && rb == hiRoot && contactRoot(a) != contactRoot(b);
+        };
+        seen_.clear();
+        for (int n : nodes_) {
+            if (root(n) != hiRoot && root(n) != loRoot) continue;
+            if (n >= static_cast<int>(net_.incident.size())) continue;
+            for (int i : net_.incident[n]) {
+                if (!seen_.insert(i).second) continue;
+                const NetRelay& rel = net_.relays[i];
+                if (!commanded_[i] && joins(rel.a, rel.b)) down->push_back(hkey(i, FaultMode::Welded));
+                if (commanded_[i] && rel.nc >= 0 && joins(rel.a, rel.nc))
+                    down->push_back(hkey(i, FaultMode::OpenOrHigh));
+            }
+        }
+    }
+
+    // Tributary chains: every closed channel is in the path; a welded channel joins the paths of
+    // its own channel group (every path when nothing is closed).
+    void tributary(const JudgedReading& r, std::vector<int>* up, std::vector<int>* down) {
+        if (r.expect != PathExpect::Open)
+            for (int i : closed_)
+                up->push_back(hkey(i, FaultMode::OpenOrHigh));
+        if (r.expect == PathExpect::Closed) return;
+        std::unordered_set<int> groups;
+        for (int i : closed_)
+            groups.insert((net_.relays[i].id.column + 1) / 2);
+        for (int i = 0; i < static_cast<int>(net_.relays.size()); ++i)
+            if (!commanded_[i] && (closed_.empty() || groups.count((net_.relays[i].id.column + 1) / 2)))
+                down->push_back(hkey(i, FaultMode::Welded));
+    }
+
+    const Network& net_;
+    Components uf_;
+    std::vector<char> commanded_;
+    std::vector<int> closed_, changeover_, nodes_;
+    std::vector<Link> links_;
+    std::unordered_map<int, int> fullRoot_, contactRoot_;
+    std::unordered_set<int> seen_;
+    int hi_ = 0, lo_ = 1, adapterCard_ = 1;
+};
+
+enum class Direction : std::uint8_t { None, Up, Down };
+
+Direction failed_direction(const JudgedReading& r) {
+    if (r.passed) return Direction::None;
+    if (r.expect == PathExpect::Closed) return Direction::Up;
+    if (r.expect == PathExpect::Open) return Direction::Down;
+    return r.reading > r.high ? Direction::Up : Direction::Down;
+}
+
+bool contains(const std::vector<int>& list, std::uint32_t first, std::uint32_t last, int key) {
+    return std::find(list.begin() + first, list.begin() + last, key) != list.begin() + last;
+}
+
+struct Check {
+    const RunRecord& run;
+    const Evidence& ev;
+    std::vector<std::size_t> failures;
+
+    bool predicts(std::size_t r, int key, Direction d) const {
+        return d == Direction::Up ? contains(ev.up, ev.upFirst[r], ev.upFirst[r + 1], key)
+                                  : contains(ev.down, ev.downFirst[r], ev.downFirst[r + 1], key);
+    }
+    bool explains(std::size_t f, int key) const {
+        return predicts(f, key, failed_direction(run.readings[f]));
+    }
+    // The smallest extra contact resistance that the upward failures a relay explains call for;
+    // infinite when one of them read open.
+    double rise(int key, const std::vector<std::size_t>& explained) const {
+        double least = 0;
+        for (std::size_t f : explained) {
+            const JudgedReading& r = run.readings[f];
+            if (failed_direction(r) != Direction::Up) continue;
+            if (r.reading >= kOpenReading) return std::numeric_limits<double>::infinity();
+            least = std::max(least, r.reading - r.high);
+        }
+        (void)key;
+        return least;
+    }
+};
+
+} // namespace
+
+DiagnosisResult diagnose(const RunRecord& run, const Network& net, const DiagnosisLimits& limits) {
+    DiagnosisResult out;
+    const std::size_t n = run.readings.size();
+    Evidence ev;
+    ev.upFirst.reserve(n + 1);
+    ev.downFirst.reserve(n + 1);
+    {
+        ReadingModel model(net);
+        for (const auto& r : run.readings) {
+            ev.upFirst.push_back(static_cast<std::uint32_t>(ev.up.size()));
+            ev.downFirst.push_back(static_cast<std::uint32_t>(ev.down.size()));
+            model.evaluate(run, r, &ev.up, &ev.down);
+        }
+        ev.upFirst.push_back(static_cast<std::uint32_t>(ev.up.size()));
+        ev.downFirst.push_back(static_cast<std::uint32_t>(ev.down.size()));
+    }
+    Check check{run, ev, {}};
+    for (std::size_t i = 0; i < n; ++i)
+        if (!run.readings[i].passed) check.failures.push_back(i);
+    out.failures = !check.failures.empty();
+
+    // Every hypothesis a verdict speaks of, with the passed readings that would have failed.
+    std::unordered_map<int, std::vector<std::pair<std::uint32_t, Direction>>> contradicted;
+    std::vector<char> tested(net.relays.size(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto note = [&](const std::vector<int>& list, std::uint32_t a, std::uint32_t b, Direction d) {
+            for (std::uint32_t k = a; k < b; ++k) {
+                tested[list[k] / 2] = 1;
+                if (run.readings[i].passed)
+                    contradicted[list[k]].push_back({static_cast<std::uint32_t>(i), d});
+            }
+        };
+        note(ev.up, ev.upFirst[i], ev.upFirst[i + 1], Direction::Up);
+        note(ev.down, ev.downFirst[i], ev.downFirst[i + 1], Direction::Down);
+    }
+    // A hypothesis stands against the passed readings when none of them would have failed under
+    // it; a high contact may pass a reading that holds the rise its failures call for.
+    auto stands = [&](int key, const std::vector<std::size_t>& explained) {
+        const auto it = contradicted.find(key);
+        if (it == contradicted.end()) return true;
+        const double rise = hyp(key).mode == FaultMode::OpenOrHigh ? check.rise(key, explained)
+                                                                   : std::numeric_limits<double>::infinity();
+        for (const auto& [r, d] : it->second) {
+            if (d == Direction::Up && run.readings[r].reading >= rise) continue;
+            if (d == Direction::Down && hyp(key).mode == FaultMode::OpenOrHigh &&
+                rise != std::numeric_limits<double>::infinity())
+                continue; // a high contact leaves the break contact alone
+            return false;
+        }
+        return true;
+    };
+    auto explained_by = [&](int key) {
+        std::vector<std::size_t> e;
+        for (std::size_t f : check.failures)
+            if (check.explains(f, key)) e.push_back(f);
+        return e;
+    };
+
+    if (out.failures) {
+        const std::size_t f0 = check.failures.front();
+        std::vector<int> first;
+        const auto& list0 = failed_direction(run.readings[f0]) == Direction::Up ? ev.up : ev.down;
+        const auto& first0 = failed_direction(run.readings[f0]) == Direction::Up ? ev.upFirst : ev.downFirst;
+        first.assign(list0.begin() + first0[f0], list0.begin() + first0[f0 + 1]);
+        std::sort(first.begin(), first.end());
+        first.erase(std::unique(first.begin(), first.end()), first.end());
+        // Single faults: explain every failure and stand against every pass.
+        for (int key : first) {
+            const auto e = explained_by(key);
+            if (e.size() == check.failures.size() && stands(key, e)) out.explanations.push_back({hyp(key)});
+        }
+        // Pairs: each failure explained by one of the two, each standing on its own.
+        if (out.explanations.empty()) {
+            std::unordered_map<int, std::vector<std::size_t>> pool;
+            for (std::size_t f : check.failures) {
+                const bool upward = failed_direction(run.readings[f]) == Direction::Up;
+                const auto& list = upward ? ev.up : ev.down;
+                const auto& firsts = upward ? ev.upFirst : ev.downFirst;
+                for (std::uint32_t k = firsts[f]; k < firsts[f + 1]; ++k)
+                    pool.try_emplace(list[k]);
+            }
+            std::vector<int> standing;
+            for (auto& [key, e] : pool) {
+                e = explained_by(key);
+                if (stands(key, e)) standing.push_back(key);
+            }
+            std::sort(standing.begin(), standing.end());
+            for (int a : first) {
+                if (!pool.count(a) || !std::binary_search(standing.begin(), standing.end(), a)) continue;
+                const auto& ea = pool[a];
+                for (int b : standing) {
+                    if (b <= a && std::binary_search(first.begin(), first.end(), b)) continue;
+                    if (b == a) continue;
+                    const auto& eb = pool[b];
+                    std::size_t covered = 0;
+                    for (std::size_t f : check.failures)
+                        if (std::binary_search(ea.begin(), ea.end(), f) ||
+                            std::binary_search(eb.begin(), eb.end(), f))
+                            ++covered;
+                    if (covered == check.failures.size()) out.explanations.push_back({hyp(a), hyp(b)});
+                    if (out.explanations.size() >= limits.max_explanations) break;
+                }
+                if (out.explanations.size() >= limits.max_explanations) break;
+            }
+        }
+    }
+    out.explained = !out.failures || !out.explanations.empty();
+
+    // Classes: faulty when every explanation names it, suspect when some do, functional when a
+    // verdict spoke of it and none names it, unverified when no verdict could tell.
+    std::unordered_map<int, int> named; // relay -> explanations naming it
+    std::unordered_map<int, FaultMode> modeOf;
+    for (const auto& e : out.explanations)
+        for (const Hypothesis& h : e) {
+            ++named[h.relay];
+            modeOf[h.relay] = h.mode;
+        }
+    out.relays.reserve(net.relays.size());
+    for (int i = 0; i < static_cast<int>(net.relays.size()); ++i) {
+        RelayDiagnosis d;
+        d.relay = net.relays[i].id;
+        const auto it = named.find(i);
+        if (it != named.end()) {
+            const bool all = it->second == static_cast<int>(out.explanations.size());
+            d.cls = all ? DiagClass::Faulty : DiagClass::Suspect;
+            d.group = all ? 0 : 1;
+            const int key = hkey(i, modeOf[i]);
+            const auto e = explained_by(key);
+            for (std::size_t f : e)
+                if (d.evidence.size() < limits.max_evidence)
+                    d.evidence.push_back(static_cast<std::uint32_t>(f));
+            if (modeOf[i] == FaultMode::Welded) {
+                d.fault = RelayClass::StuckClosed;
+            } else {
+                bool open = false, upward = false;
+                for (std::size_t f : e) {
+                    const JudgedReading& r = run.readings[f];
+                    if (failed_direction(r) != Direction::Up) {
+                        open = true;
+                        continue;
+                    }
+                    upward = true;
+                    const double limit = r.expect == PathExpect::Window ? r.high : r.high;
+                    if (r.reading >= kOpenReading ||
+                        (limits.isolation > 0 && r.reading >= limit + limits.isolation))
+                        open = true;
+                }
+                d.fault = open || !upward ? RelayClass::StuckOpen : RelayClass::HighContact;
+            }
+        } else if (tested[i]) {
+            d.cls = DiagClass::Functional;
+            d.fault = RelayClass::Functional;
+        }
+        out.relays.push_back(std::move(d));
+    }
+    return out;
+}

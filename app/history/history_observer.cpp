@@ -1,0 +1,267 @@
+#include "history/history_observer.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "exec/fault_map.h"
+#include "exec/log_file.h"
+#include "exec/run_record.h"
+#include "exec/ruv_eng.h"
+#include "exec/ruv_sup.h"
+#include "exec/shared_state.h"
+#include "history/history_config.h"
+#include "history/history_db.h"
+#include "history/history_spool.h"
+#include "history/history_store.h"
+#include "history/history_target.h"
+#include "switch/module_id.h"
+
+namespace {
+
+std::vector<DriftWarning> drift;
+HistoryRun pending; // the run as judged before the reports, recorded after them
+// Work beside the UI thread that must end before the process does: a std::thread still
+// joinable at exit would abort it, and batch mode runs no finish hooks.
+struct Background {
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~Background() { join(); }
+};
+Background startup_flush;
+// The last run's recording: the operator gets the window (and a script its summary line) back
+// at once; the next run's drift check waits for it, so it sees that run.
+Background recording;
+std::mutex recording_mutex;
+std::string recording_message; // what the recording had to say, shown by the UI thread later
+
+double now_epoch() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+bool target_now(HistoryTarget* target) {
+    std::string error;
+    return parse_history_target(history_text_in_force(), target, &error) &&
+           target->kind != HistoryTarget::Off;
+}
+
+// A run on the virtual bench goes only into a history named for it, never into a station's or a
+// floor's record by default, where a simulated pass could pass for a real one.
+bool records(const RunRecord& run, HistoryTarget* target) {
+    return run.started && (!run.virtual_bench || history_named_explicitly()) && target_now(target);
+}
+
+std::string station_name() {
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0) return "unknown";
+    return host;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find(sep, start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return out;
+        start = at + 1;
+    }
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    while (!s.empty() && s.front() == ' ')
+        s.erase(s.begin());
+    return s;
+}
+
+HistoryModule module_of(const RunRecord& run) {
+    HistoryModule m;
+    // The identification the module gave: "MAKER,MODEL,SERIAL,REVISION".
+    if (!parse_card_id(qvsw_card_ID, &m.model, &m.serial)) m.model = run.module;
+    const auto fields = split(qvsw_card_ID, ',');
+    if (fields.size() > 3) m.revision = trim(fields.back());
+    m.model = trim(m.model);
+    m.serial = trim(m.serial);
+    if (m.model.empty()) m.model = run.module;
+    m.resource = run.module_resource;
+    m.sizes = fmt::format("X {}, Y {}, banks {}, sub-units {}", MAX_X, MAX_Y, MAX_DC, MAX_SUB);
+    if (isKORA) m.daughter_cards = fmt::format("{}", MAX_DC);
+    return m;
+}
+
+std::string outcome_of(const RunRecord& run) {
+    if (run.stopped) return "stopped";
+    const StepCounts c = count_steps(run);
+    return c.errored ? "errored" : c.failed ? "failed" : c.passed ? "passed" : "not run";
+}
+
+// Relays closed for each reading; a relay counts a closure each time it is closed again after
+// a reading without it (what the readings can tell of the commands in between).
+std::unordered_map<std::uint64_t, long long> closures_of(const RunRecord& run) {
+    std::unordered_map<std::uint64_t, long long> count;
+    std::unordered_set<std::uint64_t> before, now;
+    for (const auto& r : run.readings) {
+        now.clear();
+        for (const RelayId& id : closed_relays_of(run, r)) {
+            const auto key = relay_key(id);
+            now.insert(key);
+            if (!before.count(key)) ++count[key];
+        }
+        before.swap(now);
+    }
+    return count;
+}
+
+void append_to_log(const std::string& text) {
+    if (!Logging_Enabled || !Log_File[0]) return;
+    if (FILE* f = std::fopen(Log_File, "ae")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+// Before the reports: judge the run's closed paths against the module's history.
+void show_recording_message() {
+    std::string message;
+    {
+        std::lock_guard<std::mutex> lock(recording_mutex);
+        message.swap(recording_message);
+    }
+    if (!message.empty()) ReturnMessage(fmt::format("\nhistory (last run): {}\n", message));
+}
+
+void judge_drift(RunRecord& run) {
+    recording.join();
+    show_recording_message();
+    drift.clear();
+    pending = {};
+    HistoryTarget target;
+    if (!records(run, &target)) return;
+    pending = history_run_of(run);
+    try {
+        auto db = open_history(target);
+        drift = find_run_drift(*db, pending, history_drift_settings());
+    } catch (const std::exception& e) {
+        ReturnMessage(fmt::format("\nhistory: drift not checked: {}\n", e.what()));
+        return;
+    }
+    if (drift.empty()) return;
+    // The relays of drifting paths that the diagnosis found sound are "drifting"; a faulty or
+    // suspect relay keeps its class, and no verdict changes.
+    std::unordered_set<std::string> drifting_paths;
+    for (const auto& w : drift)
+        drifting_paths.insert(w.label);
+    std::unordered_set<std::uint64_t> keys;
+    for (const auto& r : run.readings)
+        if (drifting_paths.count(r.label))
+            for (const RelayId& id : closed_relays_of(run, r))
+                keys.insert(relay_key(id));
+    for (auto& d : run.diagnosis) {
+        if (!keys.count(relay_key(d.relay))) continue;
+        if (d.cls == DiagClass::Functional || d.cls == DiagClass::Unverified) d.cls = DiagClass::Drifting;
+        keys.erase(relay_key(d.relay));
+    }
+    // Relays the diagnosis did not class (none ran) are named drifting all the same.
+    for (const auto& r : run.readings)
+        if (drifting_paths.count(r.label))
+            for (const RelayId& id : closed_relays_of(run, r))
+                if (keys.erase(relay_key(id))) run.diagnosis.push_back({id, DiagClass::Drifting, {}, 0, {}});
+    const std::string text = drift_warning_text(drift);
+    ReturnMessage(text);
+    append_to_log(text);
+}
+
+// After the reports: the run goes into the history, or waits in the spool.
+void record_run(RunRecord& run) {
+    HistoryTarget target;
+    if (pending.uuid.empty() || !records(run, &target)) return;
+    recording.join();
+    recording.thread = std::thread([target, run = std::move(pending)] {
+        const RecordOutcome out = record_or_spool(target, run);
+        if (out.message.empty()) return;
+        std::fprintf(stderr, "qv-rlx: history: %s\n", out.message.c_str());
+        std::lock_guard<std::mutex> lock(recording_mutex);
+        recording_message = out.message;
+    });
+    pending = {};
+}
+
+const RunObserverRegistration judge_registration({"history drift", kObserveHistory, nullptr, judge_drift});
+const RunObserverRegistration record_registration({"history record", kObserveReports + 100, nullptr,
+                                                   record_run});
+
+// Runs spooled earlier are sent at start-up, beside the window, so a floor server that is down
+// costs the operator no wait.
+void flush_at_startup() {
+    if (!std::filesystem::exists(spool_path())) return;
+    HistoryTarget target;
+    if (!target_now(&target)) return;
+    startup_flush.thread = std::thread([target] {
+        const FlushOutcome f = flush_spool(target);
+        if (f.sent)
+            std::fprintf(stderr, "qv-rlx: history: %d spooled run(s) sent to %s\n", f.sent,
+                         target.shown.c_str());
+    });
+}
+void join_startup_flush() {
+    startup_flush.join();
+    recording.join();
+}
+const StartupHookRegistration flush_hook(90, "history spool", flush_at_startup);
+const FinishHookRegistration join_hook("history spool", join_startup_flush);
+
+} // namespace
+
+const std::vector<DriftWarning>& last_run_drift() {
+    return drift;
+}
+
+HistoryRun history_run_of(const RunRecord& run) {
+    HistoryRun h;
+    h.uuid = new_run_uuid();
+    h.station = station_name();
+    h.program = run.release;
+    h.finished_at = now_epoch();
+    h.started_at = h.finished_at - run.elapsed;
+    h.virtual_bench = run.virtual_bench;
+    h.dmm_kind = run.dmm;
+    h.dmm_resource = run.dmm_resource;
+    for (const auto& l : run.limits)
+        h.limits += l + "\n";
+    h.outcome = outcome_of(run);
+    h.stopped = run.stopped;
+    h.verdicts_passed = run.verdicts_passed;
+    h.verdicts_failed = run.verdicts_failed;
+    h.modules.push_back(module_of(run));
+    for (const auto& s : run.steps)
+        h.steps.push_back({s.name, s.function, s.pass, step_outcome_name(s.outcome), s.result, s.seconds});
+    const std::string bank_word = collect_fault_map().bank_word;
+    h.readings.reserve(run.readings.size());
+    for (const auto& r : run.readings) {
+        std::string relays;
+        for (const RelayId& id : closed_relays_of(run, r))
+            relays += (relays.empty() ? "" : " ") + relay_id_text(id, bank_word);
+        h.readings.push_back({0, static_cast<int>(r.step), r.label, relays, path_expect_name(r.expect),
+                              r.mode, r.reading, r.low, r.high, r.passed});
+    }
+    const auto closures = closures_of(run);
+    for (const auto& d : run.diagnosis) {
+        const auto c = closures.find(relay_key(d.relay));
+        h.relays.push_back({0, relay_id_text(d.relay, bank_word), diag_class_name(d.cls),
+                            c == closures.end() ? 0 : c->second});
+    }
+    return h;
+}

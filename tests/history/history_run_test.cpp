@@ -1,0 +1,112 @@
+// The whole path on the virtual bench: a relay whose contact wears run after run is recorded in
+// the history, warned about on the run where its rise crosses the threshold (never before, and
+// never by changing a verdict), and a run whose database is gone waits in the spool.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class WearingRelay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qvrlx-wear-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        // Channel 7 of bank 1 wears by 0.2 ohm a run; its path is judged in a 97..103 ohm window.
+        std::ofstream(dir / "bench.json") << R"({"modules": [{"resource": "PXI1::11::INSTR", "model": "KM-101-1",
+            "serial": "1001", "revision": "A", "faults": [{"kind": "high", "subunit": 1, "channel": 7,
+            "ohms": 0.05, "ohms_per_run": 0.2}]}], "dmms": [{"kind": "bench"}]})";
+        std::ofstream(dir / "mux.ruv") << "Initialize init_instruments\nMux_Bank1 scan_mux_bank1\n"
+                                          "Fault_Summary display_matrix\nClose_Instruments close_instruments\n";
+        history = "sqlite:" + (dir / "history.sqlite").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    Outcome run(int number, const std::string& extra) {
+        const auto base = dir / fmt::format("run{}", number);
+        const std::string cmd = fmt::format(
+            "XDG_DATA_HOME={} QVRLX_BENCH_RUN={} {} --headless --testlist {} --bench {} --dmm custom:bench "
+            "--module KM-101-1 --run all {} >{}.out 2>{}.err",
+            dir.string(), number, QVRLX_BIN, (dir / "mux.ruv").string(), (dir / "bench.json").string(), extra,
+            base.string(), base.string());
+        const int rc = std::system(cmd.c_str());
+        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(base.string() + ".out"),
+                read_file(base.string() + ".err")};
+    }
+
+    std::filesystem::path dir;
+    std::string history;
+};
+
+TEST_F(WearingRelay, WarnedOnTheRunWhereTheRiseCrossesTheThresholdAndNotBefore) {
+    // Baseline: the median of runs 1 to 3 (run 2); a quarter of the margin to 103 ohm is about
+    // 0.67 ohm, crossed by the rise of 0.8 ohm in run 6.
+    for (int n = 1; n <= 6; ++n) {
+        const Outcome o = run(n, "--history " + history + " --exit-on-drift");
+        const bool warned = o.out.find("RELAY DRIFT WARNINGS") != std::string::npos;
+        if (n < 6) {
+            EXPECT_EQ(o.status, 0) << "run " << n << "\n" << o.err;
+            EXPECT_FALSE(warned) << "run " << n << " warned too early:\n" << o.out.substr(o.out.find("RELAY DRIFT"));
+            continue;
+        }
+        EXPECT_EQ(o.status, 4) << o.err;
+        ASSERT_TRUE(warned) << o.out;
+        const std::string block = o.out.substr(o.out.find("RELAY DRIFT WARNINGS"));
+        EXPECT_NE(block.find("BANK1 K7"), std::string::npos) << block;
+        EXPECT_NE(block.find("limit 103.00 Ohm"), std::string::npos) << block;
+        EXPECT_NE(o.err.find("drifting relays: BANK1 K7"), std::string::npos) << o.err;
+        // The verdicts are the Parts' own: every one passed, none failed.
+        EXPECT_NE(o.err.find("0 failed; faulty relays: none"), std::string::npos) << o.err;
+    }
+    // Without the option the same run exits as its verdicts say.
+    EXPECT_EQ(run(7, "--history " + history).status, 0);
+
+    const std::string list = fmt::format("{} history --history {} --serial 1001 >{} 2>&1", QVRLX_BIN, history,
+                                         (dir / "list.txt").string());
+    ASSERT_EQ(std::system(list.c_str()), 0);
+    const std::string listed = read_file(dir / "list.txt");
+    std::size_t runs = 0;
+    for (std::size_t at = listed.find("KM-101-1"); at != std::string::npos; at = listed.find("KM-101-1", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 7u) << listed;
+}
+
+TEST_F(WearingRelay, ARunWhoseDatabaseIsGoneKeepsItsVerdictAndIsFlushedLater) {
+    const Outcome o = run(1, fmt::format("--history 'postgresql:///gone?host={}&connect_timeout=2'", dir.string()));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("waits in the spool"), std::string::npos) << o.err;
+    const std::string flush = fmt::format("XDG_DATA_HOME={} {} history --history {} --flush >{} 2>&1", dir.string(),
+                                          QVRLX_BIN, history, (dir / "flush.txt").string());
+    ASSERT_EQ(std::system(flush.c_str()), 0) << read_file(dir / "flush.txt");
+    EXPECT_NE(read_file(dir / "flush.txt").find("1 spooled run(s) sent"), std::string::npos);
+    ASSERT_EQ(std::system(flush.c_str()), 0);
+    EXPECT_NE(read_file(dir / "flush.txt").find("0 spooled run(s) sent"), std::string::npos);
+}
+
+// A run on the virtual bench never reaches a history nobody named: a simulated pass must not
+// stand in a station's or a floor's real record.
+TEST_F(WearingRelay, BenchRunsAreRecordedOnlyWhereAHistoryIsNamed) {
+    EXPECT_EQ(run(1, "").status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "qv-rlx" / "history.sqlite"));
+}
+
+} // namespace
