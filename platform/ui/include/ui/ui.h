@@ -165,9 +165,10 @@ enum UiAttr {
     ATTR_ENABLED,  // timers
     ATTR_INTERVAL, // timers, double seconds
     ATTR_MAX_ENTRY_LENGTH,
-    ATTR_CONSTANT_NAME, // read only
-    ATTR_CHECKED,       // menu items
-    ATTR_CALLBACK_NAME, // read only
+    ATTR_CONSTANT_NAME,    // read only
+    ATTR_CHECKED,          // menu items
+    ATTR_CALLBACK_NAME,    // read only
+    ATTR_TITLEBAR_VISIBLE, // panels: a child panel's title strip (the main window's frame has its own)
 };
 
 // Colours are 0xRRGGBB.
@@ -358,6 +359,9 @@ double Timer();        // seconds clock, from the clock layer
 void Beep();
 // Opens a document (HTML page, file) in the desktop's default viewer. 0 or UIE_FileError.
 int OpenDocumentInDefaultViewer(const char* path);
+// The program's name for the desktop (the .desktop file without its extension) and the icon its
+// windows carry: the icon theme's entry of that name, else the image file (PNG). Headless: no-op.
+int SetApplicationIdentity(const char* desktopFileName, const char* iconFile);
 // The computer's name.
 std::string GetComputerName();
 
