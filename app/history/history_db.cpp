@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "exec/report.h"
+
 namespace {
 
 template <typename T> T parse_number(const std::string& s) {
@@ -29,6 +31,12 @@ long long DbValue::as_int() const {
     if (const auto* d = std::get_if<double>(&v)) return std::llround(*d);
     if (const auto* s = std::get_if<std::string>(&v)) return parse_number<long long>(*s);
     return 0;
+}
+
+DbValue::DbValue(std::string s) {
+    std::string text = valid_utf8(s);
+    std::erase(text, '\0');
+    v = std::move(text);
 }
 
 std::string DbValue::as_text() const {

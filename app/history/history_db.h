@@ -24,8 +24,11 @@ struct DbValue {
     DbValue(int i) : v(static_cast<long long>(i)) {}
     DbValue(long long i) : v(i) {}
     DbValue(double d) : v(d) {}
-    DbValue(std::string s) : v(std::move(s)) {}
-    DbValue(const char* s) : v(std::string(s)) {}
+    // Text is kept as well-formed UTF-8 without NUL (what a PostgreSQL server takes): a test list
+    // or a module may hold any bytes, and no run may be refused for them in one database and kept
+    // in the other.
+    DbValue(std::string s);
+    DbValue(const char* s) : DbValue(std::string(s)) {}
     bool is_null() const { return std::holds_alternative<std::monostate>(v); }
     double as_double() const;
     long long as_int() const;

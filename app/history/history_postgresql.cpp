@@ -71,8 +71,10 @@ public:
     explicit PostgresDb(const std::string& conninfo) {
         // A floor server that does not answer must not hold up the station for long: the run
         // goes to the spool instead. The URI's own settings come later and win.
-        const char* keys[] = {"connect_timeout", "application_name", "options", "dbname", nullptr};
-        const char* values[] = {"5", "qv-rlx", "-c statement_timeout=60000", conninfo.c_str(), nullptr};
+        const char* keys[] = {"connect_timeout", "application_name", "options",
+                              "client_encoding", "dbname",           nullptr};
+        const char* values[] = {"5",    "qv-rlx",         "-c statement_timeout=60000",
+                                "UTF8", conninfo.c_str(), nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             const std::string why = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";

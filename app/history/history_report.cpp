@@ -8,31 +8,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "exec/report.h"
 #include "history/history_db.h"
 
 namespace {
 
+// Whatever bytes the history holds, the page stays well-formed.
 std::string esc(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return xml_escape(valid_utf8(s));
 }
 
 // A chart stays readable and small however long the module's history: its latest runs.
@@ -151,7 +134,7 @@ std::string trend_report_json(const TrendReport& r) {
         doc["most_closed"].push_back({{"serial", c.serial}, {"relay", c.relay}, {"closures", c.closures}});
     doc["not_tested_for_days"] = r.stale_days;
     doc["not_tested"] = r.stale;
-    return doc.dump(2) + "\n";
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 std::string path_chart_svg(const PathSeries& s, const PathAssessment& a) {

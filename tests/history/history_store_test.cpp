@@ -52,6 +52,20 @@ TEST_P(StoreTest, RecordsEveryPartOfARunAndReadsItBackUnchanged) {
         EXPECT_EQ(closures[r.relay], r.closures) << r.relay;
 }
 
+TEST_P(StoreTest, TextThatIsNotUtf8IsKeptReadableAndNeverCostsTheRun) {
+    HistoryRun run = sample_run({});
+    // A test list or a module's identification may hold any bytes; a floor server takes only UTF-8.
+    run.steps[0].name = "Scan \xff\xfe columns";
+    run.readings[0].label = "DC1 \xc3 Y1";
+    auto db = open();
+    ASSERT_TRUE(record_history_run(*db, run));
+    HistoryRun back;
+    ASSERT_TRUE(load_history_run(*db, run.uuid, &back));
+    ASSERT_FALSE(back.steps.empty());
+    for (const std::string& text : {back.steps[0].name, back.readings[0].label})
+        EXPECT_NE(text.find("\xef\xbf\xbd"), std::string::npos) << "bad bytes stand as U+FFFD: " << text;
+}
+
 TEST_P(StoreTest, ListsRunsPerModuleSerialAndPerStation) {
     auto db = open();
     for (const auto& [serial, station, at] :
