@@ -105,6 +105,7 @@ public:
         *end = false;
         if (lost_) return VI_ERROR_CONN_LOST;
         const unsigned long long deadline = now_ms() + timeoutMs;
+        unread_ = true; // until a read ends by DataEND
         for (;;) {
             if (remaining_ == 0) {
                 hislip::Header h;
@@ -119,7 +120,8 @@ public:
                 remaining_ = h.length;
                 endOfMessage_ = h.type == hislip::kDataEnd;
                 stale_ = h.parameter != replyId_;
-                if (remaining_ == 0 && endOfMessage_ && !stale_) return *end = true, VI_SUCCESS;
+                if (remaining_ == 0 && endOfMessage_ && !stale_)
+                    return unread_ = false, *end = true, VI_SUCCESS;
                 if (remaining_ == 0) continue;
             }
             // Payload bytes: those held first, then from the socket.
@@ -140,13 +142,16 @@ public:
             if (stale_) continue; // a reply to a query whose read had given up
             *got = n;
             *end = endOfMessage_ && remaining_ == 0;
+            if (*end) unread_ = false;
             return VI_SUCCESS;
         }
     }
 
     // Device clear: AsyncDeviceClear and its acknowledgement on the asynchronous channel, then
     // DeviceClearComplete on the synchronous one, where everything before the acknowledgement goes.
+    // Only where a reply may be left over: after a read that timed out or stopped short of DataEND.
     ViStatus discard_input(unsigned timeoutMs) override {
+        if (!unread_) return VI_SUCCESS;
         if (lost_) return VI_ERROR_CONN_LOST;
         const unsigned long long deadline = now_ms() + timeoutMs;
         hislip::Header h;
@@ -175,6 +180,7 @@ public:
         }
         messageId_ = replyId_ = hislip::kFirstMessageId;
         remaining_ = 0;
+        unread_ = false;
         return VI_SUCCESS;
     }
 
@@ -231,6 +237,7 @@ private:
     bool endOfMessage_ = false;
     bool stale_ = false;
     bool lost_ = false;
+    bool unread_ = false; // a reply may be left over
 };
 
 } // namespace

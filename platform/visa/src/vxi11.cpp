@@ -188,6 +188,7 @@ public:
         p.requestSize = static_cast<std::uint32_t>(std::min<std::size_t>(count, 0x7FFFFFFF));
         p.ioTimeout = timeoutMs;
         vxi11::ReadResp r;
+        unread_ = true; // until a read ends by END
         ViStatus s = call(vxi11::kDeviceRead, vxi11::proc(vxi11::xdr_read_parms), &p,
                           vxi11::proc(vxi11::xdr_read_resp), &r, timeoutMs + kRpcGraceMs);
         if (s != VI_SUCCESS) return s;
@@ -195,17 +196,22 @@ public:
         std::copy_n(r.data.begin(), n, data);
         *got = n;
         *end = (r.reason & vxi11::kReasonEnd) != 0 && n == r.data.size();
+        if (*end) unread_ = false;
         if (r.error != vxi11::kNoError) return device_status(r.error);
         return n > 0 || *end ? VI_SUCCESS : VI_ERROR_TMO;
     }
 
+    // A device clear, where a reply may still be waiting in the instrument: after a read that
+    // timed out or stopped short of END. Otherwise there is nothing to drop.
     ViStatus discard_input(unsigned timeoutMs) override {
+        if (!unread_) return VI_SUCCESS;
         vxi11::GenericParms p;
         p.lid = lid_;
         p.ioTimeout = timeoutMs;
         vxi11::ErrorResp r;
         ViStatus s = call(vxi11::kDeviceClear, vxi11::proc(vxi11::xdr_generic_parms), &p,
                           vxi11::proc(vxi11::xdr_error_resp), &r, timeoutMs + kRpcGraceMs);
+        if (s == VI_SUCCESS && r.error == vxi11::kNoError) unread_ = false;
         return s != VI_SUCCESS ? s : device_status(r.error);
     }
 
@@ -230,6 +236,7 @@ private:
     std::int32_t lid_;
     std::uint32_t maxRecv_;
     bool lost_ = false;
+    bool unread_ = false; // a reply may be left in the instrument
 };
 
 } // namespace
