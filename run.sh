@@ -9,5 +9,5 @@ cd "$top/build/bin"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./qv-rlx --bench demo "$@"
 else
-  exec ./qv-rlx --headless --bench demo --dmm custom:bench --module KM-247 --run all "$@"
+  exec ./qv-rlx --headless --bench demo --run all "$@"
 fi

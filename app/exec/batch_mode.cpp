@@ -75,9 +75,31 @@ bool apply_selector(const char* option, const std::string& value, std::string* e
     return error->empty();
 }
 
-// Everything the operator would set on the main panel before pressing RUN.
+std::string main_panel_text(int control) {
+    std::string text;
+    GetCtrlVal(UI_Handle, control, &text);
+    return text;
+}
+
+// Everything the operator would set on the main panel before pressing RUN. On a virtual bench a
+// choice left out is the bench's own: its DMM and the module it holds first (said on the console).
 bool prepare_run(const CommandLine& cmd, std::string* error) {
-    if (!apply_selector("dmm", cmd.dmm, error) || !apply_selector("module", cmd.module, error)) return false;
+    const bool bench = virtual_bench_active();
+    const std::string dmm = bench && cmd.dmm.empty() ? "custom:bench" : cmd.dmm;
+    if (dmm != cmd.dmm)
+        std::fprintf(stderr, "qv-rlx: no --dmm: using the bench's own DMM (--dmm %s)\n", dmm.c_str());
+    if (!apply_selector("dmm", dmm, error)) return false;
+    if (bench && cmd.module.empty()) {
+        // Every module entry is "NAME RESOURCE": a blank picks the module discovered first.
+        if (!apply_selector("module", " ", error)) {
+            *error = "the bench holds no switch module to test";
+            return false;
+        }
+        std::fprintf(stderr, "qv-rlx: no --module: using the bench's first module %s %s\n",
+                     main_panel_text(IVPUI_SEL_KORA).c_str(), main_panel_text(IVPUI_RSC_KORA).c_str());
+    } else if (!apply_selector("module", cmd.module, error)) {
+        return false;
+    }
     set_check(IVPUI_PAUSEONFAIL, cmd.pause_on_fail);
     set_check(IVPUI_STOPONFAIL, cmd.stop_on_fail);
     set_check(IVPUI_STOPONERROR, cmd.stop_on_error);
@@ -268,36 +290,105 @@ std::string run_summary_line(const RunRecord& run, const FaultMapData& map, int 
         drift, run.elapsed, lost, exit_code, meaning);
 }
 
+// The one source of --help and of the man page (help2man reads it: "Options:", "Environment:" and
+// "Examples:" become sections of their own, "Exit status:" the EXIT STATUS section).
 const char* usage_text() {
-    return "usage: qv-rlx [--help] [--version] [--screenshot FILE] [--testlist FILE] [--bench FILE|demo]\n"
-           "       qv-rlx --headless [--testlist FILE] [--bench FILE|demo] [--dmm KIND[:RESOURCE]]\n"
-           "              [--module TEXT] [--answer 'TITLE=BUTTON']... [--run NAME[,NAME...]|all]\n"
-           "              [--loop N | --continuous] [--pause-on-fail] [--stop-on-fail] [--stop-on-error]\n"
-           "              [--log FILE] [--append] [--console FILE] [--report FILE] [--exit-on-drift]\n"
-           "       qv-rlx [--headless ...] [--history URL|sqlite:PATH|off] [--drift-threshold F|Xohm]\n"
-           "       qv-rlx --list-instruments [--bench FILE|demo]\n"
-           "       qv-rlx history [--help] [--history URL] ...   (the run history: qv-rlx history --help)\n"
-           "Without --headless the operator's window opens. In headless mode the results window goes to\n"
-           "standard output, the console window to standard error (or FILE), every popup is printed as\n"
-           "\"[popup] TITLE | TEXT -> ANSWER\" and answered by the first --answer whose TITLE occurs in its\n"
-           "title (BUTTON: yes, no, ok, cancel, repeat, true, false or text:VALUE), else by its default.\n"
-           "--report FILE writes the run as an HTML page (.html), JSON (.json, schema in\n"
-           "schema/qv-rlx-report.schema.json) or JUnit XML (.xml). The run ends with one summary line on\n"
-           "standard error; a console line that repeats the one before it is counted, not printed again.\n"
-           "In a loop (--loop, --continuous) a pass whose Initialize fails ends the run with status 2,\n"
-           "unless the popup \"Loop Mode\" is answered yes (--answer 'Loop Mode=yes'): then the loop goes\n"
-           "on and waits 10 s after every pass whose Initialize fails.\n"
-           "Exit status: 0 all tests passed, 1 a test failed, 2 an error, a refused option, nothing run or\n"
-           "a log, summary, report or console file that could not be written whole (the summary line\n"
-           "says RECORDS INCOMPLETE), 3 the run was stopped (STOP, Ctrl-C or TERM) before its end,\n"
-           "4 (only with --exit-on-drift) all tests passed but a relay is drifting.\n"
-           "--list-instruments prints the instruments that answer within two seconds, one a line as\n"
-           "\"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast, mDNS), bench instruments,\n"
-           "serial adapters and usbtmc devices; it exits 0, or 2 when none answered.\n"
-           "--history records every run in the run history (default: $QVRLX_HISTORY, else\n"
-           "$XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot take waits in a local spool.\n"
-           "A closed path whose reading rose over its baseline by more than F of the margin to its limit\n"
-           "(default 0.25), or by X ohms, is reported under RELAY DRIFT WARNINGS; no verdict changes.\n";
+    return "Usage: qv-rlx [--bench FILE|demo] [--testlist FILE] [--screenshot FILE]\n"
+           "  or:  qv-rlx --headless [--bench FILE|demo] [--dmm KIND[:RESOURCE]] [OPTION]... --run NAME|all\n"
+           "  or:  qv-rlx --list-instruments [--bench FILE|demo]\n"
+           "  or:  qv-rlx history [--history URL] [OPTION]...   (the run history: qv-rlx history --help)\n"
+           "Self-test tool for PXI relay switching modules: closes relay paths, reads settled resistances\n"
+           "with a DMM, judges every relay and lists every faulty relay by its K number. Without\n"
+           "--headless the operator's window opens.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help                 show this help and exit\n"
+           "      --version              show the release and exit\n"
+           "      --bench FILE|demo      plug in a virtual bench (a bench file, or the built-in demo bench)\n"
+           "                             in place of hardware; windows, logs and reports say VIRTUAL BENCH\n"
+           "      --testlist FILE        use this defined test list instead of the operator's\n"
+           "      --screenshot FILE      draw the main window into a PNG file and exit (needs no display)\n"
+           "      --list-instruments     print the instruments that answer within two seconds, one a line "
+           "as\n"
+           "                             \"RESOURCE  IDENTIFICATION\": LAN instruments (VXI-11 broadcast,\n"
+           "                             mDNS), bench instruments, serial adapters and usbtmc devices;\n"
+           "                             exits 0, or 2 when none answered\n"
+           "      --headless             run without windows: the results window goes to standard output,\n"
+           "                             the console window (fault summaries) to standard error\n"
+           "      --dmm KIND[:RESOURCE]  select the DMM as Resources > Select DMM does (kinds below); with\n"
+           "                             --bench and no --dmm, the bench's own DMM (custom:bench)\n"
+           "      --module TEXT          select the first discovered module whose menu entry contains TEXT;\n"
+           "                             with --bench and no --module, the bench's first module\n"
+           "      --run NAME[,NAME...]|all\n"
+           "                             check these tests of the list (or all of them) and press RUN\n"
+           "      --answer TITLE=BUTTON  answer the popups whose title contains TITLE with BUTTON: yes, no,\n"
+           "                             ok, cancel, repeat, true, false or text:VALUE; a popup no --answer\n"
+           "                             matches takes its default; each popup is printed on standard error\n"
+           "                             as \"[popup] TITLE | TEXT -> ANSWER\"\n"
+           "      --loop N               run N passes\n"
+           "      --continuous           run passes until stopped (Ctrl-C or TERM)\n"
+           "      --pause-on-fail        the main panel's \"Pause on FAIL\" (answer with --answer)\n"
+           "      --stop-on-fail         end the run after the first failed test\n"
+           "      --stop-on-error        end the run after the first test that ended in error\n"
+           "      --log FILE             write the log file (\".log\" is added when missing)\n"
+           "      --append               append to the log file instead of overwriting it\n"
+           "      --console FILE         write the console window to FILE instead of standard error\n"
+           "      --report FILE          write the run as an HTML page (.html), JSON (.json, schema in\n"
+           "                             share/qv-rlx/qv-rlx-report.schema.json) or JUnit XML (.xml)\n"
+           "      --history URL|sqlite:PATH|off\n"
+           "                             record every run in the run history (default: $QVRLX_HISTORY, else\n"
+           "                             $XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot\n"
+           "                             take waits in a local spool\n"
+           "      --drift-threshold F|Xohm\n"
+           "                             a closed path whose reading rose over its baseline by more than F\n"
+           "                             of the margin to its limit (default 0.25), or by X ohms, is "
+           "reported\n"
+           "                             under RELAY DRIFT WARNINGS; no verdict changes\n"
+           "      --exit-on-drift        exit 4 when all tests passed but a relay is drifting\n"
+           "A headless run ends with one summary line on standard error; a console line that repeats the\n"
+           "one before it is counted, not printed again. In a loop (--loop, --continuous) a pass whose\n"
+           "Initialize fails ends the run with status 2, unless the popup \"Loop Mode\" is answered yes\n"
+           "(--answer 'Loop Mode=yes'): then the loop goes on and waits 10 s after every such pass.\n"
+           "\n"
+           "DMM kinds (--dmm KIND[:RESOURCE]):\n"
+           "  simulate                   the simulated DMM; no resource\n"
+           "  handheld                   a hand held DMM whose verdicts the operator enters; no resource\n"
+           "  kd473:N                    QV KD-473 card N (0 = the first card)\n"
+           "  kd837:N                    QV KD-837 (7.5 digit) card N (0 = the first card)\n"
+           "  ni:RESOURCE                NI 4065/4070/4071/4072 through NI-DMM: ni:Dev1, ni:DAQ::1::INSTR\n"
+           "  hp34401:RESOURCE           Agilent 34401A/34410A through VISA: hp34401:GPIB0::22::INSTR,\n"
+           "                             hp34401:TCPIP0::10.0.0.5::5025::SOCKET, hp34401:ASRL1::INSTR\n"
+           "  ke20xx:RESOURCE            Keithley 20xx through VISA: ke20xx:GPIB0::16::INSTR\n"
+           "  custom[:RESOURCE]          the plug-in DMM library; custom:bench reads the virtual bench\n"
+           "\n"
+           "Exit status:\n"
+           "  0                          all tests passed\n"
+           "  1                          a test failed\n"
+           "  2                          an error, a refused option, nothing run, or a log, summary, report\n"
+           "                             or console file that could not be written whole (the summary\n"
+           "                             line says RECORDS INCOMPLETE)\n"
+           "  3                          the run was stopped (STOP, Ctrl-C or TERM) before its end\n"
+           "  4                          (only with --exit-on-drift) all tests passed but a relay is\n"
+           "                             drifting\n"
+           "\n"
+           "Environment:\n"
+           "  QVRLX_BENCH                a bench file or \"demo\", as --bench sets it\n"
+           "  QVRLX_CAL_DIR              the DMM cards' calibration files (else $XDG_DATA_HOME/qv-rlx/cal,\n"
+           "                             else ~/.local/share/qv-rlx/cal)\n"
+           "  QVRLX_VISA_LIBRARY         the VISA library to load, or \"builtin\" for the built-in "
+           "transports\n"
+           "  QVRLX_NIDMM_LIBRARY        the NI-DMM library to load in place of libnidmm.so\n"
+           "  QVRLX_CUSTOM_DMM           the plug-in DMM library, as an absolute path\n"
+           "  QVRLX_HISTORY              the run history database (a URL or sqlite:PATH), as --history sets "
+           "it\n"
+           "  XDG_CONFIG_HOME            an installed program keeps the operator's test list and settings\n"
+           "                             in $XDG_CONFIG_HOME/qv-rlx (else ~/.config/qv-rlx)\n"
+           "\n"
+           "Examples:\n"
+           "  qv-rlx --bench demo\n"
+           "  qv-rlx --headless --bench demo --run all\n"
+           "  qv-rlx --headless --bench demo --run all --report run.html --log run.log\n"
+           "  qv-rlx --headless --dmm hp34401:GPIB0::22::INSTR --module KM-247 --run all --stop-on-fail\n";
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& args, std::string* error) {

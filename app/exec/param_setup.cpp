@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "exec/ruv_eng.h"
@@ -36,6 +37,19 @@ constexpr std::array<ContactRow, 8> contact_rows{{
     {PARAM_PNL_Rcontact4_2, PARAM_PNL_R4ModuleOffset_2, PARAM_PNL_R4sum_2},
     {PARAM_PNL_Rcontact8_2, PARAM_PNL_R8ModuleOffset_2, PARAM_PNL_R8sum_2},
 }};
+
+// The operator's inputs as the panel opened with them; put back when it closes without OK.
+constexpr std::array<int, 23> input_controls{
+    PARAM_PNL_Rcontact1,         PARAM_PNL_Rcontact2,        PARAM_PNL_Rcontact4,
+    PARAM_PNL_Rcontact8,         PARAM_PNL_Rcontact1_2,      PARAM_PNL_Rcontact2_2,
+    PARAM_PNL_Rcontact4_2,       PARAM_PNL_Rcontact8_2,      PARAM_PNL_R1ModuleOffset,
+    PARAM_PNL_R2ModuleOffset,    PARAM_PNL_R4ModuleOffset,   PARAM_PNL_R8ModuleOffset,
+    PARAM_PNL_R1ModuleOffset_2,  PARAM_PNL_R2ModuleOffset_2, PARAM_PNL_R4ModuleOffset_2,
+    PARAM_PNL_R8ModuleOffset_2,  PARAM_PNL_MinRisolationA,   PARAM_PNL_MaxRisolationA,
+    PARAM_PNL_MinRisolationB,    PARAM_PNL_MaxRisolationB,   PARAM_PNL_MinRisolationDUAL,
+    PARAM_PNL_MaxRisolationDUAL, PARAM_PNL_DMMwait,
+};
+std::optional<std::array<double, input_controls.size()>> values_at_open;
 
 double param(int control) {
     double v = 0;
@@ -73,6 +87,9 @@ void IVPMENU_ParamSetup(int, int menuItem, void*, int) {
         ParamUpdate(UI_Param_Handle, 0, EVENT_COMMIT, nullptr, 0, 0);
     }
     if (menuItem != 0) {
+        values_at_open.emplace();
+        for (std::size_t i = 0; i < input_controls.size(); ++i)
+            (*values_at_open)[i] = param(input_controls[i]);
         DisplayPanel(UI_Param_Handle);
         PARAMACTIVE = 1;
     }
@@ -120,6 +137,16 @@ void setParameterValues() {
     DMMWAIT = static_cast<int>(param(PARAM_PNL_DMMwait));
 }
 
+void param_setup_cancel() {
+    if (values_at_open) {
+        for (std::size_t i = 0; i < input_controls.size(); ++i)
+            SetCtrlVal(UI_Param_Handle, input_controls[i], (*values_at_open)[i]);
+        ParamUpdate(UI_Param_Handle, 0, EVENT_COMMIT, nullptr, 0, 0);
+    }
+    HidePanel(UI_Param_Handle);
+    PARAMACTIVE = 0;
+}
+
 int PSetupOK(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     if (control == PARAM_PNL_PARAMHELP) {
@@ -129,6 +156,7 @@ int PSetupOK(int panel, int control, int event, void*, int, int) {
         }
     } else if (control == PARAM_PNL_PARAMOK) {
         setParameterValues();
+        values_at_open.reset();
         HidePanel(panel);
         PARAMACTIVE = 0;
     }

@@ -28,3 +28,6 @@ void IVPMENU_ParamSetup(int menuBar, int menuItem, void* callbackData, int panel
 int ParamUpdate(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int PSetupOK(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void setParameterValues();
+// The panel closed without OK (Esc, its close button): its fields go back to what they held when
+// it opened, so neither the limits nor the next instrument start-up take the abandoned edits.
+void param_setup_cancel();

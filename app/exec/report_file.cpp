@@ -123,7 +123,9 @@ void IVPMENU_SaveReport(int, int, void*, int) {
         return;
     }
     std::string path;
-    const int status = FileSelectPopup("", "report.html", "*.html", "Save Report", VAL_SAVE_BUTTON, &path);
+    const int status =
+        FileSelectPopup("", "report.html", "HTML page (*.html);;JSON (*.json);;JUnit XML (*.xml)",
+                        "Save Report", VAL_SAVE_BUTTON, &path);
     if (status <= 0 || path.empty()) return;
     if (report_format_of(path) == ReportFormat::Unknown) path += ".html";
     const std::string error = write_report_file(path);

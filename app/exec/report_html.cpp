@@ -1,4 +1,7 @@
 // The report as one HTML page with nothing outside it: styles inline, the fault map as SVG.
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "exec/report.h"
@@ -42,7 +45,8 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
     std::string h;
     h.reserve(map.relays.size() * 400 + 16384);
     h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
-    h += fmt::format("<title>QV-RLX report {} {}</title>\n", xml_escape(map.module), xml_escape(run.date));
+    h += fmt::format("<title>QV-RLX report {} {}</title>\n", xml_escape(map.module),
+                     xml_escape(run.started_at.substr(0, 10)));
     h += kStyle;
     h += "</head><body>\n";
     if (run.virtual_bench)
@@ -54,8 +58,8 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
     header_row(h, "Serial", map.serial);
     header_row(h, "DMM", run.dmm + (run.dmm_resource.empty() ? "" : "  (" + run.dmm_resource + ")"));
     header_row(h, "Bench", run.virtual_bench ? "VIRTUAL BENCH" : "hardware");
-    header_row(h, "Start", run.date + " " + run.start);
-    header_row(h, "Finish", run.finish);
+    header_row(h, "Start", run.started_at);
+    header_row(h, "Finish", run.finished_at);
     header_row(h, "Elapsed", fmt::format("{:.2f} s", run.elapsed));
     header_row(h, "Ended", run.stopped ? "stopped by the operator" : "complete");
     h += "</table>\n";
@@ -101,10 +105,18 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
     h += "</div>\n<h2>Relay classification</h2>\n";
     h += "<table>\n<tr><th>Relay</th><th>Position</th><th>Class</th><th>Flags</th><th>Deciding reading</th>"
          "<th>Step text</th><th>Deciding verdicts</th></tr>\n";
-    for (const auto& r : map.relays) {
-        if (r.cls == RelayClass::Untested) continue;
-        const bool bad = r.cls != RelayClass::Functional && r.cls != RelayClass::Unverified &&
-                         r.cls != RelayClass::Drifting;
+    // The faulty relays first, in map order, so that a long list opens with what needs attention.
+    auto faulty = [](const RelayEntry& r) {
+        return r.cls != RelayClass::Functional && r.cls != RelayClass::Unverified &&
+               r.cls != RelayClass::Drifting;
+    };
+    std::vector<const RelayEntry*> listed;
+    for (const auto& r : map.relays)
+        if (r.cls != RelayClass::Untested) listed.push_back(&r);
+    std::stable_partition(listed.begin(), listed.end(), [&](const RelayEntry* r) { return faulty(*r); });
+    for (const RelayEntry* entry : listed) {
+        const RelayEntry& r = *entry;
+        const bool bad = faulty(r);
         const std::string position = r.row == 0 ? fmt::format("{} isolation {}", r.bank, r.column)
                                                 : fmt::format("{} Y{} X{}", r.bank, r.row, r.column);
         std::string deciding;

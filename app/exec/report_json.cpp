@@ -19,12 +19,12 @@ std::string report_json(const RunRecord& run, const FaultMapData& map) {
     using nlohmann::json;
     json j;
     j["format"] = "qv-rlx-report";
-    j["version"] = 1;
+    j["version"] = 2;
     j["program"] = run.release;
     j["virtual_bench"] = run.virtual_bench;
-    j["date"] = run.date;
-    j["start"] = run.start;
-    j["finish"] = run.finish;
+    j["date"] = run.started_at.substr(0, 10);
+    j["start"] = run.started_at;
+    j["finish"] = run.finished_at;
     j["elapsed_seconds"] = run.elapsed;
     j["stopped"] = run.stopped;
     j["passes"] = run.passes;

@@ -7,6 +7,11 @@
 
 namespace {
 
+// The JUnit schema's timestamp is an xs:dateTime in local time without a zone.
+std::string junit_timestamp(const std::string& iso) {
+    return iso.substr(0, 19);
+}
+
 // Test cases by what they count as in the suite's attributes.
 struct CaseTally {
     std::size_t tests = 0, failures = 0, errors = 0, skipped = 0;
@@ -91,9 +96,9 @@ std::string report_junit(const RunRecord& run, const FaultMapData& map) {
                      "time=\"{:.3f}\">\n",
                      t.tests, t.failures, t.errors, t.skipped, run.elapsed);
     x += fmt::format("<testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" skipped=\"{}\" "
-                     "time=\"{:.3f}\" timestamp=\"{} {}\">\n",
+                     "time=\"{:.3f}\" timestamp=\"{}\">\n",
                      xml_escape(suite), t.tests, t.failures, t.errors, t.skipped, run.elapsed,
-                     xml_escape(run.date), xml_escape(run.start));
+                     xml_escape(junit_timestamp(run.started_at)));
     x += "<properties>\n";
     auto property = [&](const std::string& name, const std::string& value) {
         x += fmt::format("<property name=\"{}\" value=\"{}\"/>\n", xml_escape(name), xml_escape(value));

@@ -243,6 +243,7 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
     SetCtrlAttribute(panel, IVPUI_RUNBUTTON, ATTR_DIMMED, 0);
     isRunning = 0;
     fault_map_window_refresh(true); // an open picture shows the end of the run, not 250 ms before it
+    if (QuitAfterRun) RUV_Finish(UI_Handle, IVPUI_EXITBUTTON, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }
 REGISTER_CTRL_CALLBACK(RUV_Run);

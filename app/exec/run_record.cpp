@@ -1,9 +1,12 @@
 #include "exec/run_record.h"
 
 #include <algorithm>
+#include <ctime>
 #include <sstream>
 
 #include <fmt/format.h>
+
+#include "qvclock/clock.h"
 
 #include "exec/log_file.h"
 #include "exec/ruv_eng.h"
@@ -198,6 +201,17 @@ const char* step_outcome_name(StepOutcome outcome) {
     return "not run";
 }
 
+std::string iso8601_now() {
+    std::tm t = qvclock::LocalTime();
+    std::tm zone = t;
+    zone.tm_isdst = -1;
+    std::mktime(&zone); // fills in the zone's offset for that date
+    const long offset = zone.tm_gmtoff / 60;
+    const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}", t.tm_year + 1900, t.tm_mon + 1,
+                       t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, offset < 0 ? '-' : '+', hours, minutes);
+}
+
 void StepCounts::add(StepOutcome outcome) {
     switch (outcome) {
     case StepOutcome::Passed:
@@ -224,6 +238,7 @@ void run_record_begin() {
     r.release = panel_text(IVPUI_RELEASE);
     r.date = DateStr();
     r.start = TimeStr();
+    r.started_at = iso8601_now();
     r.virtual_bench = virtual_bench_active();
     r.dmm = panel_text(IVPUI_SEL_DMM);
     r.dmm_resource = panel_text(IVPUI_RSC_DMM);
@@ -274,6 +289,7 @@ void run_record_end(bool stopped, double elapsed) {
     LastRunRecord.stopped = stopped;
     LastRunRecord.elapsed = elapsed;
     LastRunRecord.finish = TimeStr();
+    LastRunRecord.finished_at = iso8601_now();
     // The limits in force at the end: a step may have chosen the other limit set (selectAorB).
     LastRunRecord.limits = lines_of(parameter_settings_summary());
     for (const auto& o : observers())

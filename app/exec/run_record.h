@@ -104,8 +104,9 @@ struct RelayDiagnosis {
 
 struct RunRecord {
     bool started = false;
-    std::string release; // program and revision (RELEASE)
-    std::string date, start, finish;
+    std::string release;                 // program and revision (RELEASE)
+    std::string date, start, finish;     // as the log writes them (month-day-year, 24-hour time)
+    std::string started_at, finished_at; // ISO 8601 with the zone: "2026-12-13T10:50:59+01:00"
     bool virtual_bench = false;
     std::string dmm, dmm_resource;
     std::string module, module_resource;
@@ -128,6 +129,9 @@ struct RunRecord {
     std::vector<RelayDiagnosis> diagnosis;
 };
 inline constexpr std::size_t kMaxJudgedReadings = 100000;
+
+// The calendar time now (the run-time's clock) in ISO 8601, with the zone's offset.
+std::string iso8601_now();
 
 extern RunRecord LastRunRecord;
 extern VerdictRecord LastVerdict;

@@ -101,6 +101,8 @@ bool load_panels() {
 }
 
 void set_titles(const std::string& base) {
+    // The main panel fills the window, whose frame already carries the title.
+    SetPanelAttribute(UI_Handle, ATTR_TITLEBAR_VISIBLE, 0);
     std::string title;
     GetPanelAttribute(UI_Handle, ATTR_TITLE, &title);
     title = fmt::format("{}    {}", base, title);
@@ -220,6 +222,7 @@ int ruv_startup(const RuvLaunch& launch) {
     ProgramDirectory = program_dir.empty() ? std::string("./") : program_dir.string() + "/";
     DataDirectory = data_directory_for(ProgramDirectory);
     UserDirectory = user_directory_for(ProgramDirectory);
+    SetApplicationIdentity("qv-rlx", (DataDirectory + "qv-rlx.png").c_str());
     const bool installed = UserDirectory != ProgramDirectory;
     state_file = installed ? UserDirectory + state_file_name : state_file_name;
     param_file = installed ? UserDirectory + param_file_name : param_file_name;
@@ -300,6 +303,7 @@ int ruv_run_program(const RuvLaunch& launch) {
 
 int RUV_Finish(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT || isRunning) return 0;
+    QuitAfterRun = 0;
     run_finish_hooks();
     restore_scr();
     QuitUserInterface(0);
@@ -320,15 +324,23 @@ int RUV_ProcSys(int, int, int event, void*, int, int) {
 }
 REGISTER_CTRL_CALLBACK(RUV_ProcSys);
 
-// The windows' close boxes: the main window ends the program as EXIT does (not during a run);
-// the parameter panel closes without taking its values, as the operator expects of a close box.
+int QuitAfterRun = 0;
+
+// The windows' close boxes: the main window ends the program as EXIT does; during a run it asks
+// first and, on yes, stops the run and quits when the run has ended. The parameter panel closes
+// without taking its values, as the operator expects of a close box (and of Esc).
 int RUV_PanelClose(int panel, int event, void*, int, int) {
     if (event != EVENT_CLOSE) return 0;
     if (panel == UI_Param_Handle) {
-        HidePanel(panel);
-        PARAMACTIVE = 0;
+        param_setup_cancel();
     } else if (panel == UI_Master_Handle || panel == UI_Handle) {
-        RUV_Finish(UI_Handle, IVPUI_EXITBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        if (!isRunning) {
+            RUV_Finish(UI_Handle, IVPUI_EXITBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        } else if (!QuitAfterRun &&
+                   ConfirmPopup("QV-RLX", "A test run is in progress.\n\nStop the run and quit?") == 1) {
+            QuitAfterRun = 1;
+            RUV_Stop(UI_Handle, IVPUI_STOPBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+        }
     }
     return 0;
 }

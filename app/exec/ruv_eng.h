@@ -58,6 +58,8 @@ inline constexpr const char* PATH_RESISTANCE_PAGE = "Description/PathResistanceC
 extern short Stop_Testing;
 extern int SDR;
 extern int isRunning;
+// The operator closed the window during the run and chose to quit: the run's end quits.
+extern int QuitAfterRun;
 extern int SOF;
 extern int SOE;
 extern int LoopMode;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "test_name.h"
 
 class DemoInstruments : public ::testing::TestWithParam<const char*> {};
 
@@ -19,12 +20,11 @@ TEST_P(DemoInstruments, PassEveryVerdictOfTheDemoModule) {
     EXPECT_NE(out.find("...done"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, DemoInstruments,
-                         ::testing::Values("hp34401:TCPIP0::127.0.0.1::5025::SOCKET",
-                                           "hp34401:TCPIP0::127.0.0.1::5026::SOCKET", "ke20xx:ASRL1::INSTR",
-                                           "ni:Dev1", "hp34401:TCPIP0::127.0.0.1::inst0::INSTR",
-                                           "hp34401:TCPIP0::127.0.0.1::hislip0::INSTR",
-                                           "hp34401:TCPIP0::127.0.0.2::inst0::INSTR",
-                                           "hp34401:TCPIP0::127.0.0.3::hislip0::INSTR",
-                                           "hp34401:TCPIP0::127.0.0.4::hislip0::INSTR",
-                                           "hp34401:TCPIP0::127.0.0.5::inst0::INSTR"));
+INSTANTIATE_TEST_SUITE_P(
+    Resources, DemoInstruments,
+    ::testing::Values("hp34401:TCPIP0::127.0.0.1::5025::SOCKET", "hp34401:TCPIP0::127.0.0.1::5026::SOCKET",
+                      "ke20xx:ASRL1::INSTR", "ni:Dev1", "hp34401:TCPIP0::127.0.0.1::inst0::INSTR",
+                      "hp34401:TCPIP0::127.0.0.1::hislip0::INSTR", "hp34401:TCPIP0::127.0.0.2::inst0::INSTR",
+                      "hp34401:TCPIP0::127.0.0.3::hislip0::INSTR",
+                      "hp34401:TCPIP0::127.0.0.4::hislip0::INSTR", "hp34401:TCPIP0::127.0.0.5::inst0::INSTR"),
+    name_by_text);

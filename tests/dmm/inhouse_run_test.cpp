@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
+#include "test_name.h"
 
 namespace {
 
@@ -54,4 +55,5 @@ TEST_P(InhouseRun, CatchesTheInjectedRelayFaults) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InhouseRun, ::testing::Values("kd473:0", "kd837:0", "custom:bench"));
+INSTANTIATE_TEST_SUITE_P(Kinds, InhouseRun, ::testing::Values("kd473:0", "kd837:0", "custom:bench"),
+                         name_by_text);

@@ -22,6 +22,7 @@
 #include "switch/find_modules.h"
 #include "switch/init_instruments.h"
 #include "switchbench/bench.h"
+#include "test_name.h"
 #include "tpx_bench.h"
 
 class InhouseTest : public DmmFixture {
@@ -167,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "kd837:0", "DMM Error | MCU com. fail"},
         // DMM numbers beyond the family's slots (the selection refuses what is not a number).
         InitFailure{"demo", "kd837:99", "DMM Error | Can't open PCI device"},
-        InitFailure{"demo", "kd473:99", "DMM Error | Can't open PCI device."}));
+        InitFailure{"demo", "kd473:99", "DMM Error | Can't open PCI device."}),
+    name_by([](const InitFailure& c) { return std::string(c.choice) + " " + c.text; }));
 
 TEST_F(InhouseTest, ResourceOneAddressesTheSecondCard) {
     start(R"({"modules": [], "dmms": [{"family": "B", "card_id": 11}, {"family": "B", "card_id": 12}]})");
@@ -219,9 +221,9 @@ TEST_P(InhouseTypeZero, StopsTheInitAfterTheIdLine) {
 INSTANTIATE_TEST_SUITE_P(Kinds, InhouseTypeZero,
                          ::testing::Values(StandIn{"kd473:0", "\nid:4400   ",
                                                    [] { tw_imports().DMMGetType = [](int) { return 0; }; }},
-                                           StandIn{"kd837:0", "\nid:4660   ", [] {
-                                                       tvx_imports().DMMGetType = [](int) { return 0; };
-                                                   }}));
+                                           StandIn{"kd837:0", "\nid:4660   ",
+                                                   [] { tvx_imports().DMMGetType = [](int) { return 0; }; }}),
+                         name_by([](const StandIn& c) { return c.choice; }));
 
 struct ReadCase {
     const char* choice;
@@ -229,6 +231,7 @@ struct ReadCase {
     int status;     // what read_DMM returns
     double reading; // what it leaves in the reading (a failed read leaves 0)
     int dmm_error;
+    const char* what; // the driver's answer, for the case's name
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
@@ -262,11 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, InhouseRead,
     ::testing::Values(
         // Any status from 1 to 123 but the two over-range ones is a failed read, warnings included.
-        ReadCase{"kd837:0", [](int, double* r) { return *r = 5.0, 118; }, 2, 0, 1},
-        ReadCase{"kd837:0", [](int, double* r) { return *r = 5.0, -13; }, 2, 0, 1},
-        ReadCase{"kd837:0", [](int, double* r) { return *r = 5.0, 117; }, 117, 1e99, 0},
-        ReadCase{"kd473:0", [](int, double* r) { return *r = 5.0, -13; }, 2, 0, 1},
-        ReadCase{"kd473:0", [](int, double* r) { return *r = 12.5, 0; }, 0, 12.5, 0}));
+        ReadCase{"kd837:0", [](int, double* r) { return *r = 5.0, 118; }, 2, 0, 1, "warning 118"},
+        ReadCase{"kd837:0", [](int, double* r) { return *r = 5.0, -13; }, 2, 0, 1, "error -13"},
+        ReadCase{"kd837:0", [](int, double* r) { return *r = 5.0, 117; }, 117, 1e99, 0, "over range 117"},
+        ReadCase{"kd473:0", [](int, double* r) { return *r = 5.0, -13; }, 2, 0, 1, "error -13"},
+        ReadCase{"kd473:0", [](int, double* r) { return *r = 12.5, 0; }, 0, 12.5, 0, "reading"}),
+    name_by([](const ReadCase& c) { return std::string(c.choice) + " " + c.what; }));
 
 // The demo bench's card of the kind put on the bus by hand (so the bench's plug-ins stay out and
 // the test holds the card), reading the DMM terminals of the chassis like the plug-in's card.
@@ -328,7 +332,7 @@ TEST_P(InhouseCardPulled, ReadsFailAndTheRunGoesOn) {
     EXPECT_EQ(dmm_initialized, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InhouseCardPulled, ::testing::Values("kd473:0", "kd837:0"));
+INSTANTIATE_TEST_SUITE_P(Kinds, InhouseCardPulled, ::testing::Values("kd473:0", "kd837:0"), name_by_text);
 
 // Each driver call of the inits failing in turn (a stand-in in its slot): the steps that decide
 // stop the init with 2, the others only show the driver's text; the text is shown either way.
@@ -385,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { tvx_imports().DMMSetAperture = [](int, int) { return -3; }; }, 1, kTvxUninitialized},
         StepFailure{"kd837:0", "DMMGetAperture",
                     [] { tvx_imports().DMMGetAperture = [](int, double*) { return -3; }; }, 2,
-                    kTvxUninitialized}));
+                    kTvxUninitialized}),
+    name_by([](const StepFailure& c) { return std::string(c.choice) + " " + c.call; }));
 
 // A resource that reached DMM_resource without the menu's check (a saved panel state edited by
 // hand) names no card: the init ends with the driver's text instead of touching another card.

@@ -11,6 +11,7 @@
 #include "exec/batch_mode.h"
 #include "exec/ruv_sup.h"
 #include "report_check.h"
+#include "test_name.h"
 
 namespace {
 
@@ -40,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--headless", "--run", "all,A"}, "--run all"},
                       BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
                       BadLine{{"--headless", "--report", "r.txt"}, ".html, .json or .xml"},
-                      BadLine{{"--report", "r.html"}, "need --headless"}));
+                      BadLine{{"--report", "r.html"}, "need --headless"}),
+    name_by([](const BadLine& c) {
+        std::string words;
+        for (const auto& a : c.args)
+            words += a + " ";
+        return words;
+    }));
 
 TEST(CommandLine, FullBatchLineIsTakenApart) {
     std::string error;
@@ -71,7 +78,8 @@ TEST_P(BatchExit, ReflectsTheWorstResult) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchExit,
                          ::testing::Values(ExitCase{"P", 0}, ExitCase{"P,Q", 0}, ExitCase{"P,F", 1},
-                                           ExitCase{"F,E", 2}, ExitCase{"all", 2}, ExitCase{"Nope", 2}));
+                                           ExitCase{"F,E", 2}, ExitCase{"all", 2}, ExitCase{"Nope", 2}),
+                         name_by([](const ExitCase& c) { return c.run; }));
 
 TEST_F(Batch, ResultsGoToStandardOutputAndPopupsAreAnsweredByRule) {
     script_step = [] {
@@ -276,7 +284,7 @@ TEST(Program, UnknownOptionGivesUsageAndTwo) {
     const Outcome o = run_program("--headless --no-such-option");
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("unknown option \"--no-such-option\""), std::string::npos);
-    EXPECT_NE(o.err.find("usage: qv-rlx"), std::string::npos);
+    EXPECT_NE(o.err.find("Usage: qv-rlx"), std::string::npos);
 }
 
 TEST(Program, VersionAndHelp) {
@@ -285,7 +293,26 @@ TEST(Program, VersionAndHelp) {
     EXPECT_EQ(o.out, "qv-rlx QV-RLX   Rev 2.4.2\n");
     o = run_program("--help");
     EXPECT_EQ(o.status, 0);
-    EXPECT_NE(o.out.find("--headless"), std::string::npos);
+    // Every DMM kind with its resource form, every exit status, the variables the program reads.
+    for (const char* text :
+         {"--headless", "simulate", "handheld", "kd473:N", "kd837:N", "ni:RESOURCE", "hp34401:RESOURCE",
+          "ke20xx:RESOURCE", "custom[:RESOURCE]", "Exit status:\n  0", "\n  3 ", "QVRLX_CAL_DIR",
+          "QVRLX_VISA_LIBRARY", "QVRLX_NIDMM_LIBRARY", "QVRLX_BENCH", "Examples:\n"})
+        EXPECT_NE(o.out.find(text), std::string::npos) << text;
+}
+
+// The obvious first command of an installed program: the demo bench's own DMM and first module,
+// said on the console (it used to end with "wrong or no DMM selected").
+TEST(Program, DemoBenchWithoutDmmOrModuleRunsOnTheBenchsOwn) {
+    const auto list =
+        std::filesystem::temp_directory_path() / ("qvrlx-demo-" + std::to_string(getpid()) + ".ruv");
+    std::ofstream(list) << "Initialize init_instruments\nClose close_instruments\n";
+    const Outcome o = run_program("--headless --bench demo --testlist " + list.string() + " --run all");
+    std::filesystem::remove(list);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("no --dmm: using the bench's own DMM (--dmm custom:bench)"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("no --module: using the bench's first module KM-"), std::string::npos) << o.err;
 }
 
 TEST(Program, ScreenshotRendersTheMainWindowToPng) {

@@ -99,8 +99,13 @@ TEST_F(ParamSetup, ClosingWithoutOkLeavesTheLimits) {
     select_module("none");
     EXPECT_EQ(PARAMACTIVE, 1);
     ui_headless::CommitValue(UI_Param_Handle, PARAM_PNL_Rcontact1, 0.9);
-    RUV_PanelClose(UI_Param_Handle, EVENT_CLOSE, nullptr, 0, 0); // the close box
+    RUV_PanelClose(UI_Param_Handle, EVENT_CLOSE, nullptr, 0, 0); // the close box, or Esc
     EXPECT_EQ(PARAMACTIVE, 0);
+    EXPECT_DOUBLE_EQ(RCONTACT1[0], 0.5);
+    // The abandoned edit is gone from the panel too, so the next Initialize does not take it.
+    EXPECT_DOUBLE_EQ(param(PARAM_PNL_Rcontact1), 0.5);
+    EXPECT_DOUBLE_EQ(param(PARAM_PNL_R1sum), 0.5);
+    setParameterValues();
     EXPECT_DOUBLE_EQ(RCONTACT1[0], 0.5);
 }
 

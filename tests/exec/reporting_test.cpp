@@ -1,5 +1,6 @@
 // The verdict on a measurement: modes at their limits, number formats, short mode, pauses.
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "qvclock/clock.h"
 #include "relay/display_matrix.h"
 #include "switch/init_matrix.h"
+#include "test_name.h"
 
 namespace {
 
@@ -68,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{1, 1e99, 97, 103, 0, false,
                     "(IR)LoLimit: 97.00 Ohm\n     HiLimit: 103.00 Ohm\nMeas: 1.00e+99 Ohm\n"},
         VerdictCase{0, 1e99, 62, 0, 0, true, "(GT)LoLimit: 62.00 Ohm\nMeas: 1.00e+99 Ohm\n"},
-        VerdictCase{2, 9.9e37, 0, 0.5, 1, false, "HiLimit:0.500  Meas:9.900e+37 Ohm\n"}));
+        VerdictCase{2, 9.9e37, 0, 0.5, 1, false, "HiLimit:0.500  Meas:9.900e+37 Ohm\n"}),
+    name_by([](const VerdictCase& c) {
+        char name[80];
+        std::snprintf(name, sizeof name, "mode %d reading %g %s%s", c.mode, c.measured,
+                      c.pass ? "passes" : "fails", c.rcard ? " resistor card" : "");
+        return std::string(name);
+    }));
 
 struct FixedCase {
     double value;

@@ -9,6 +9,7 @@
 #include "qvclock/clock.h"
 #include "relay/display_matrix.h"
 #include "switch/init_matrix.h"
+#include "test_name.h"
 
 namespace {
 
@@ -120,6 +121,32 @@ TEST_F(RunControl, StopInsideAStepEndsTheRunAndWritesTheTrailer) {
     EXPECT_NE(read_file(dir / "stop.log").find("PARAMETER SETTINGS SUMMARY"), std::string::npos);
 }
 
+// Closing the window during a run asks first: no keeps the run going, yes stops it after the
+// current step and quits once the run has ended (before, the close box did nothing at all).
+TEST_F(RunControl, ClosingTheWindowDuringARunAsksThenStopsAndQuits) {
+    start("Long t_script\nAfter t_pass\n");
+    check(0);
+    check(1);
+    ui_headless::QueuePopupAnswer("no");
+    ui_headless::QueuePopupAnswer("yes");
+    int sdr_after_no = -1;
+    script_step = [&] {
+        RUV_PanelClose(UI_Master_Handle, EVENT_CLOSE, nullptr, 0, 0);
+        sdr_after_no = SDR;
+        RUV_PanelClose(UI_Master_Handle, EVENT_CLOSE, nullptr, 0, 0);
+        return SDR ? 1 : 0;
+    };
+    ui_headless::PostAction([this] { run(); });
+    EXPECT_EQ(RunUserInterface(), 0); // the program's loop was told to end
+    EXPECT_EQ(sdr_after_no, 0);
+    EXPECT_EQ(item(1), std::string(plain) + "After"); // never ran
+    EXPECT_EQ(isRunning, 0);
+    int asked = 0;
+    for (const auto& popup : ui_headless::PopupLog())
+        asked += popup.text == "A test run is in progress.\n\nStop the run and quit?";
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(RunControl, LoopCountThreeShowsOneTwoThree) {
     start("S t_script\n");
     check(0);
@@ -177,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"A t_pass\nB t_fail\nC t_error\nD t_pass\n", IVPUI_STOPONFAIL, 2},
                       StopCase{"A t_pass\nB t_error\nC t_fail\nD t_pass\n", IVPUI_STOPONERROR, 2},
                       StopCase{"A t_pass\nB t_error\nC t_pass\nD t_pass\n", IVPUI_STOPONFAIL, 4},
-                      StopCase{"A t_pass\nB t_fail\nC t_pass\nD t_pass\n", IVPUI_STOPONERROR, 4}));
+                      StopCase{"A t_pass\nB t_fail\nC t_pass\nD t_pass\n", IVPUI_STOPONERROR, 4}),
+    name_by([](const StopCase& c) {
+        return std::string(c.control == IVPUI_STOPONFAIL ? "StopOnFail" : "StopOnError") + " ends after " +
+               std::to_string(c.ran);
+    }));
 
 TEST_F(RunControl, ListClicksDuringARunAreUndone) {
     start("A t_script\nB t_pass\nC t_pass\n");

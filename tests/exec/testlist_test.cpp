@@ -5,6 +5,7 @@
 
 #include "exec/testlist_file.h"
 #include "exec_fixture.h"
+#include "test_name.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "fung t_pass\n",
                  {"Pr\xc3\xbc"
                   "fung"},
-                 {""}}));
+                 {""}}),
+    name_by([](const ListCase& c) { return c.what; }));
 
 TEST(TestListFileLimits, TooManyLinesAreLeftOutWithANote) {
     std::string text;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD_DIR: makes the .deb and checks its contents and its dependencies.
+# package_test.sh BUILD_DIR: makes the .deb and checks its contents, its dependencies and, when
+# lintian is installed, that lintian finds nothing at its default level.
 set -u
 build=${1:?build directory}
 work=$(mktemp -d)
@@ -18,8 +19,20 @@ for unwanted in libgtest libbenchmark; do
   grep -q "$unwanted" <<<"$depends" && fail "Depends names a test library: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/qv-rlx ./usr/share/qv-rlx/QV-RLX.INP ./usr/share/applications/qv-rlx.desktop; do
+for f in ./usr/bin/qv-rlx ./usr/share/qv-rlx/QV-RLX.INP ./usr/share/applications/qv-rlx.desktop \
+         ./usr/share/qv-rlx/qv-rlx-report.schema.json ./usr/share/doc/qv-rlx/copyright \
+         ./usr/share/doc/qv-rlx/changelog.gz "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qv-rlx/libtolvex.so"; do
   grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 grep -q "tests/bin\|bench/bin\|fakedmm" <<<"$contents" && fail "the package holds test files"
-echo "package test: $(basename "$deb"), Depends: $depends"
+description=$(dpkg-deb -f "$deb" Description)
+# Two quoted pieces in CMake become a list: a ";" at the start of a line is the join.
+grep -qE '(^|\s);' <<<"$description" && fail "the description holds a list separator: $description"
+lint="lintian not installed"
+if command -v lintian >/dev/null; then
+  # Run as a user may: lintian refuses to run as root without this.
+  lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+  grep -E "^[EW]: " "$work/lintian.log" && fail "lintian: $(grep -cE '^[EW]: ' "$work/lintian.log") errors and warnings"
+  lint="lintian clean"
+fi
+echo "package test: $(basename "$deb"), $lint, Depends: $depends"

@@ -9,6 +9,7 @@
 #include "rcard_fixture.h"
 #include "switch/find_modules.h"
 #include "switch/init_instruments.h"
+#include "test_name.h"
 #include "ui/ui.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_P(AccuracyQuestion, CardWithoutAccuracyDataAsksForTheVariantsValues) {
         "you like to use the following?\n\nAccuracy +/-0.080000%  +/-0.070000 Ohm\n\n");
     EXPECT_EQ(count(results(), "\nPASS\n"), yes ? 2 * 43 : 0);
 }
-INSTANTIATE_TEST_SUITE_P(Answers, AccuracyQuestion, ::testing::Values("yes", "no"));
+INSTANTIATE_TEST_SUITE_P(Answers, AccuracyQuestion, ::testing::Values("yes", "no"), name_by_text);
 
 // A value the card cannot take, with and without Pause on FAIL.
 struct RefusedCase {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include <fmt/format.h>
@@ -174,8 +175,17 @@ TEST_F(FaultyKora, ReportsCarryTheClassesTheSchemaAndTheVirtualBenchMark) {
     EXPECT_NE(html.find("<title>DC1 K35: stuck closed (welded)"), std::string::npos);
     EXPECT_NE(html.find(">K77</text>"), std::string::npos);                // written on the failed relay
     EXPECT_EQ(html.find("http"), html.find("http://www.w3.org/2000/svg")); // nothing fetched from outside
+    // The classification opens with the faulty relays; the sound ones follow.
+    const auto table = html.find("<h2>Relay classification</h2>");
+    const auto last_faulty = html.rfind("<tr class=\"failed\"><td>");
+    EXPECT_GT(last_faulty, table);
+    EXPECT_LT(last_faulty, html.find("<tr><td>", table));
 
-    const JUnitSuite suite = read_junit(report_junit(LastRunRecord, map));
+    const std::string xml = report_junit(LastRunRecord, map);
+    EXPECT_TRUE(std::regex_search(
+        xml, std::regex(R"(<testsuite [^>]* timestamp="\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}">)")))
+        << xml.substr(0, 400);
+    const JUnitSuite suite = read_junit(xml);
     ASSERT_TRUE(suite.ok) << suite.error;
     ASSERT_EQ(suite.cases.size(), 3u);
     EXPECT_EQ(suite.cases[0].outcome, "failure");

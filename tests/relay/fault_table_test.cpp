@@ -66,7 +66,7 @@ TEST_P(SoundModule, PassesEveryApplicableStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, SoundModule, ::testing::ValuesIn(sound_models()),
-                         [](const auto& info) { return model_test_name(info.param.code); });
+                         name_by([](const auto& m) { return m.code; }));
 
 // One fault, the step that must catch it, and what it must leave behind.
 struct Cell {

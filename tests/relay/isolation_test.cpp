@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Sound{"KM-247A-2-d-x8", true}, Sound{"KM-247-3-x8", true}, Sound{"KM-474-1-x8", true},
                       Sound{"KM-328-1-x8", true}, Sound{"KM-328-2-x8", true}, Sound{"KM-992-1-x4", false},
                       Sound{"KM-992-2-x4", false}),
-    [](const auto& info) { return model_test_name(info.param.code); });
+    name_by([](const Sound& s) { return s.code; }));
 
 // ---- injected faults -----------------------------------------------------------------------------
 
@@ -559,7 +559,8 @@ TEST_P(StopAtAdapterQuestion, EndsTheScanBeforeItsRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StopAtAdapterQuestion,
-                         ::testing::Values("scan_all_isolation", "scan_all_isolation_selected"));
+                         ::testing::Values("scan_all_isolation", "scan_all_isolation_selected"),
+                         name_by_text);
 
 TEST_F(RelayBench, CardCountBeyondTheSizesIsRefusedBeforeAnyRelayMoves) {
     ASSERT_NO_FATAL_FAILURE(open("KM-247-2-x8", kThreeCards));

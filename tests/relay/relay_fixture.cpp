@@ -138,12 +138,6 @@ void RelayBench::expect_failed(const std::string& text, const std::string& label
     EXPECT_EQ(all.substr(tag, label.size() + 1), label + "\n");
 }
 
-std::string model_test_name(std::string code) {
-    for (char& c : code)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return code;
-}
-
 std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms) {
     return ohms > 0 ? fmt::format(R"({{"kind": "{}", "ohms": {}, "subunit": {}, "row": {}, "column": {}}})",
                                   kind, ohms, subunit, row, column)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test_name.h"
 #include <gtest/gtest.h>
 
 class RelayBench : public ::testing::Test {
@@ -38,7 +39,9 @@ protected:
 };
 
 // A model code as a test name: "KM-621-1-10/8/2" -> "KM_621_1_10_8_2".
-std::string model_test_name(std::string code);
+inline std::string model_test_name(std::string_view code) {
+    return test_name(code);
+}
 
 // A fault in bench JSON.
 std::string crosspoint_fault(const char* kind, int subunit, int row, int column, double ohms = 0);

@@ -54,8 +54,7 @@ TEST_P(SoundTributary, PassesLongAndQuickTestWithoutFaultPaths) {
             ASSERT_EQ(summary_mark(picture, 0, s, ch), '_') << s << "/" << ch << "\n" << picture;
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, SoundTributary, ::testing::Values("KM-435-1", "KM-379-1"),
-                         [](const auto& info) { return model_test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Catalogue, SoundTributary, ::testing::Values("KM-435-1", "KM-379-1"), name_by_text);
 
 struct TributaryFault {
     const char* name;

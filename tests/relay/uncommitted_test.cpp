@@ -57,8 +57,7 @@ TEST_P(SoundUncommitted, PassesWithTheAdapterCheckAndListsNoFault) {
     EXPECT_TRUE(summary_lines().empty()) << results();
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, SoundUncommitted, ::testing::ValuesIn(kModels),
-                         [](const auto& info) { return model_test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Catalogue, SoundUncommitted, ::testing::ValuesIn(kModels), name_by_text);
 
 struct UncommittedFault {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QXmlStreamReader>
+#include <regex>
 
 using nlohmann::json;
 
@@ -45,6 +46,9 @@ void check(const json& s, const json& v, const std::string& path, std::vector<st
     }
     if (s.contains("minimum") && v.is_number() && v.get<double>() < s["minimum"].get<double>())
         out.push_back(path + ": below its minimum");
+    if (s.contains("pattern") && v.is_string() &&
+        !std::regex_search(v.get<std::string>(), std::regex(s["pattern"].get<std::string>())))
+        out.push_back(path + ": " + v.dump() + " does not match " + s["pattern"].get<std::string>());
     if (v.is_object()) {
         if (s.contains("required"))
             for (const auto& r : s["required"])

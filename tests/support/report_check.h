@@ -1,5 +1,5 @@
 // What the report tests share: a small JSON Schema checker (the keywords the published schema
-// uses: type, const, enum, required, properties, additionalProperties, items, minimum) and the
+// uses: type, const, enum, required, properties, additionalProperties, items, minimum, pattern) and the
 // JUnit XML read back through Qt's XML parser.
 #pragma once
 

@@ -2,8 +2,12 @@
 // widgets reach the model and the callbacks as commits.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -93,6 +97,53 @@ TEST_F(QtPanel, OperatorActionsOnWidgetsCommit) {
     SetCtrlVal(panel, MAIN_MODE, 1);
     EXPECT_TRUE(mode->property("checked").toBool());
     EXPECT_EQ(calls().size(), 2u);
+}
+
+// A child panel whose closing the program handles: close button, title strip, own background.
+int closes = 0;
+int count_close(int, int event, void*, int, int) {
+    closes += event == EVENT_CLOSE;
+    return 0;
+}
+const std::array<PanelDef, 1> kChildPanels{
+    {{1, "PARAM_PNL", "Child", 40, 50, 430, 520, kMainControls, "T_Close"}}};
+
+TEST_F(QtPanel, ChildPanelCoversItsParentAndClosesFromItsTitleStrip) {
+    RegisterPanelCallback("T_Close", count_close);
+    RegisterUIResource("child.uir", kChildPanels, {});
+    const int child = LoadPanel(panel, "child.uir", 1);
+    ASSERT_GT(child, 0) << GetUILastErrorText();
+    DisplayPanel(panel);
+    DisplayPanel(child);
+    const std::string png =
+        (fs::temp_directory_path() / ("qvui_child_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_EQ(SavePanelImage(panel, png.c_str()), 0) << GetUILastErrorText();
+    const QImage image(QString::fromStdString(png));
+    fs::remove(png);
+    // (310, 205) lies in the parent's white list box and, 20 pixels of title strip below the
+    // child's corner at (50, 40), on a bare spot of the child: the child's background must hide the list.
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(310, 205), QApplication::palette().color(QPalette::Window));
+
+    closes = 0;
+    auto* close = widget<QToolButton>("");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_EQ(closes, 1);
+    // Without its title strip (the main panel of a window whose frame shows the title) there is
+    // nothing to close it by.
+    SetPanelAttribute(child, ATTR_TITLEBAR_VISIBLE, 0);
+    EXPECT_EQ(widget<QToolButton>(""), nullptr);
+}
+
+TEST_F(QtPanel, LargerWindowCentresTheFixedPanel) {
+    DisplayPanel(panel);
+    SetPanelAttribute(panel, ATTR_WIDTH, 1000);
+    SetPanelAttribute(panel, ATTR_HEIGHT, 830);
+    auto* run = widget<QPushButton>("R&UN");
+    ASSERT_NE(run, nullptr);
+    const QPoint at = run->mapTo(run->window(), QPoint(0, 0));
+    EXPECT_EQ(at, QPoint((1000 - 520) / 2 + 10, (830 - 430) / 2 + 10));
 }
 
 TEST_F(QtPanel, NestedLoopsAndTimerTicks) {

@@ -1,6 +1,7 @@
 // Resource names: what the built-in layer opens, and the clear refusal of malformed ones.
 #include <dlfcn.h>
 
+#include "test_name.h"
 #include "visa_fixture.h"
 
 struct BadResource {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadResource{"ASRL/dev/qvrlx-no-such-tty::INSTR", VI_ERROR_RSRC_NFOUND,
                     "cannot open /dev/qvrlx-no-such-tty"},
         BadResource{"ASRL/dev/null::INSTR", VI_ERROR_RSRC_NFOUND, "/dev/null is not a serial device"},
-        BadResource{"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_RSRC_NFOUND, "no usbtmc device 0957:0607"}));
+        BadResource{"USB0::0x0957::0x0607::MY1::INSTR", VI_ERROR_RSRC_NFOUND, "no usbtmc device 0957:0607"}),
+    name_by([](const BadResource& c) { return c.resource; }));
 
 TEST_F(VisaBench, OverlongResourceIsRefused) {
     ViSession vi = VI_NULL;

@@ -47,6 +47,11 @@ int OpenDocumentInDefaultViewer(const char* path) {
     return view().open_document(path);
 }
 
+int SetApplicationIdentity(const char* desktopFileName, const char* iconFile) {
+    view().set_identity(desktopFileName ? desktopFileName : "", iconFile ? iconFile : "");
+    return ok();
+}
+
 std::string GetComputerName() {
     char buf[256] = {};
     if (gethostname(buf, sizeof buf - 1) != 0) return "";

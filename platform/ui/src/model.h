@@ -63,6 +63,7 @@ struct Panel {
     std::string fileName, constant, title;
     int top = 0, left = 0, height = 0, width = 0;
     bool visible = false, dimmed = false;
+    bool titleBar = true; // a child panel shows its title in a strip
     std::string callbackName;
     PanelCallbackPtr callback = nullptr;
     std::vector<Control> controls; // resource order; never grows after load

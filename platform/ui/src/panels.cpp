@@ -181,6 +181,8 @@ int SetPanelAttribute(int panel, int attr, int value) {
         p->visible = value != 0;
     } else if (attr == ATTR_DIMMED) {
         p->dimmed = value != 0;
+    } else if (attr == ATTR_TITLEBAR_VISIBLE) {
+        p->titleBar = value != 0;
     } else {
         return fail(UIE_BadAttribute, "panel " + p->constant + ": attribute " + std::to_string(attr));
     }
@@ -208,6 +210,8 @@ int GetPanelAttribute(int panel, int attr, int* value) {
         *value = p->visible;
     else if (attr == ATTR_DIMMED)
         *value = p->dimmed;
+    else if (attr == ATTR_TITLEBAR_VISIBLE)
+        *value = p->titleBar;
     else
         return fail(UIE_BadAttribute, "panel " + p->constant + ": attribute " + std::to_string(attr));
     return ok();

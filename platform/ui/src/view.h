@@ -60,6 +60,7 @@ public:
     virtual PopupResult show_popup(const PopupRequest&) { return {}; }
     virtual void beep() {}
     virtual int open_document(const std::string& path);
+    virtual void set_identity(const std::string& /*desktopFileName*/, const std::string& /*iconFile*/) {}
     virtual int save_panel_image(Panel&, const std::string&) {
         return fail(UIE_NotInitialized, "no panel image without a window system (headless run-time)");
     }

@@ -55,21 +55,21 @@ enum class CtrlKind {
 };
 
 struct ControlDef {
-    int id;                 // control number, unique within the panel
-    const char* constant;   // e.g. "RUNBUTTON"
+    int id;               // control number, unique within the panel
+    const char* constant; // e.g. "RUNBUTTON"
     CtrlKind kind;
-    const char* label;      // label as stored; "__" marks the next letter as shortcut
-    const char* text;       // default string value (String, TextBox), may be nullptr
-    double value;           // default numeric value (Numeric, CheckBox, Toggle, Led, Ring)
-    const char* callback;   // callback name or nullptr
+    const char* label;    // label as stored; "__" marks the next letter as shortcut
+    const char* text;     // default string value (String, TextBox), may be nullptr
+    double value;         // default numeric value (Numeric, CheckBox, Toggle, Led, Ring)
+    const char* callback; // callback name or nullptr
     int top, left, height, width;
     double minimum = 0, maximum = 0; // numeric range; both 0 = unlimited
     int precision = 0;               // decimals shown for numerics
     double interval = 0;             // timer interval in seconds
     int dimmed = 0;                  // initial attributes
     int visible = 1;
-    int indicator = 0;               // operator cannot change it
-    int maxLength = 0;               // string controls: longest accepted text (0 = 255)
+    int indicator = 0; // operator cannot change it
+    int maxLength = 0; // string controls: longest accepted text (0 = 255)
 };
 
 struct PanelDef {
@@ -84,8 +84,8 @@ struct PanelDef {
 enum class MenuKind { Menu, Item, Separator };
 
 struct MenuDef {
-    int id;             // menu item id, unique within the bar
-    int parent;         // 0 = top-level menu on the bar; else the id of the menu holding it
+    int id;     // menu item id, unique within the bar
+    int parent; // 0 = top-level menu on the bar; else the id of the menu holding it
     MenuKind kind;
     const char* constant;
     const char* label;
@@ -165,9 +165,10 @@ enum UiAttr {
     ATTR_ENABLED,  // timers
     ATTR_INTERVAL, // timers, double seconds
     ATTR_MAX_ENTRY_LENGTH,
-    ATTR_CONSTANT_NAME, // read only
-    ATTR_CHECKED,       // menu items
-    ATTR_CALLBACK_NAME, // read only
+    ATTR_CONSTANT_NAME,    // read only
+    ATTR_CHECKED,          // menu items
+    ATTR_CALLBACK_NAME,    // read only
+    ATTR_TITLEBAR_VISIBLE, // panels: a child panel's title strip (the main window's frame has its own)
 };
 
 // Colours are 0xRRGGBB.
@@ -358,6 +359,9 @@ double Timer();        // seconds clock, from the clock layer
 void Beep();
 // Opens a document (HTML page, file) in the desktop's default viewer. 0 or UIE_FileError.
 int OpenDocumentInDefaultViewer(const char* path);
+// The program's name for the desktop (the .desktop file without its extension) and the icon its
+// windows carry: the icon theme's entry of that name, else the image file (PNG). Headless: no-op.
+int SetApplicationIdentity(const char* desktopFileName, const char* iconFile);
 // The computer's name.
 std::string GetComputerName();
 

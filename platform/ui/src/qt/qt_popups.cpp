@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "../markup.h"
@@ -81,14 +82,18 @@ PopupResult file_popup(QWidget* parent, const PopupRequest& req) {
     if (!req.fileSpec.empty() && req.fileSpec.find('*') == std::string::npos)
         dir = dir.isEmpty() ? qs(req.fileSpec) : dir + "/" + qs(req.fileSpec);
     const QString pattern = req.pattern.empty() ? QString("*") : qs(req.pattern);
-    const QString filter = pattern + " (" + pattern + ");;All files (*)";
+    // A plain pattern ("*.log") or named choices ("HTML page (*.html);;JSON (*.json)").
+    const QString filter =
+        (pattern.contains('(') ? pattern : pattern + " (" + pattern + ")") + ";;All files (*)";
     const bool save = req.buttonKind == VAL_SAVE_BUTTON || req.buttonKind == VAL_OK_BUTTON;
-    QString path = save ? QFileDialog::getSaveFileName(parent, qs(req.title), dir, filter)
-                        : QFileDialog::getOpenFileName(parent, qs(req.title), dir, filter);
+    QString chosenFilter;
+    QString path = save ? QFileDialog::getSaveFileName(parent, qs(req.title), dir, filter, &chosenFilter)
+                        : QFileDialog::getOpenFileName(parent, qs(req.title), dir, filter, &chosenFilter);
     if (path.isEmpty()) return {VAL_NO_FILE_SELECTED, "", "cancel"};
-    // A save with a pattern like "*.log" gets its extension when the operator left it off.
-    if (save && pattern.startsWith("*.") && !pattern.contains(';') && QFileInfo(path).suffix().isEmpty())
-        path += pattern.mid(1);
+    // A save gets the extension of the chosen choice when the operator left it off.
+    const auto ext =
+        QRegularExpression(R"(\*(\.\w+))").match(chosenFilter.isEmpty() ? pattern : chosenFilter);
+    if (save && ext.hasMatch() && QFileInfo(path).suffix().isEmpty()) path += ext.captured(1);
     const std::string chosen = path.toStdString();
     return {QFileInfo::exists(path) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED, chosen, chosen};
 }

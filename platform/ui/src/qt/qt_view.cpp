@@ -11,14 +11,18 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -87,37 +91,68 @@ void set_colours(QWidget* w, const Control& c) {
 
 // ---- panel window ----------------------------------------------------------------------------
 
-PanelWindow::PanelWindow(QtView& view, int handle, QWidget* parent)
-    : QWidget(parent, parent ? Qt::Widget : Qt::Window), view_(view), handle_(handle) {
+PanelWindow::PanelWindow(QtView& view, int handle, QWidget* parent, QSize design)
+    : QWidget(parent, parent ? Qt::Widget : Qt::Window), view_(view), handle_(handle), design_(design) {
     canvas = new QWidget(this);
     if (parent) {
-        setAutoFillBackground(true);
+        // A child panel lies over its parent's controls: without a background of its own both
+        // would show through each other. (A style sheet switches autoFillBackground off.)
+        setAttribute(Qt::WA_StyledBackground);
         setObjectName("childPanel");
-        setStyleSheet("#childPanel { border: 1px solid palette(mid); }");
+        setStyleSheet("#childPanel { background: palette(window); border: 1px solid palette(dark); }");
         titleStrip = new QLabel(this);
         titleStrip->setAutoFillBackground(true);
         titleStrip->setBackgroundRole(QPalette::Mid);
         titleStrip->setContentsMargins(4, 0, 4, 0);
+        closeButton = new QToolButton(this);
+        closeButton->setAutoRaise(true);
+        closeButton->setFocusPolicy(Qt::NoFocus);
+        closeButton->setToolTip("Close (Esc)");
+        closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        QObject::connect(closeButton, &QToolButton::clicked, [this] { view_.operator_close(handle_); });
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr,
+                                  Qt::WidgetWithChildrenShortcut);
+        QObject::connect(esc, &QShortcut::activated, [this] {
+            if (closeButton->isVisible()) view_.operator_close(handle_);
+        });
     }
 }
 
 void PanelWindow::relayout(const Panel& p) {
-    int y = 0;
+    chrome_ = 0;
     if (titleStrip) {
-        titleStrip->setVisible(!p.title.empty());
+        const bool strip = p.titleBar && !p.title.empty();
+        titleStrip->setVisible(strip);
         titleStrip->setText(qs(p.title));
-        if (!p.title.empty()) {
+        // Only a panel whose closing the program handles offers to be closed.
+        closeButton->setVisible(strip && p.callback);
+        if (strip) {
             titleStrip->setGeometry(0, 0, p.width, kTitleStripHeight);
-            y += kTitleStripHeight;
+            closeButton->setGeometry(p.width - kTitleStripHeight, 0, kTitleStripHeight, kTitleStripHeight);
+            closeButton->raise();
+            chrome_ += kTitleStripHeight;
         }
     }
     if (menuBar) {
         const int h = menuBar->sizeHint().height();
-        menuBar->setGeometry(0, y, p.width, h);
-        y += h;
+        menuBar->setGeometry(0, chrome_, p.width, h);
+        chrome_ += h;
     }
-    canvas->setGeometry(0, y, p.width, p.height);
-    setGeometry(p.left, p.top, p.width, y + p.height);
+    setGeometry(p.left, p.top, p.width, chrome_ + p.height);
+    resized(p.width, chrome_ + p.height);
+}
+
+void PanelWindow::resized(int width, int height) {
+    const int h = std::max(1, height - chrome_);
+    if (menuBar) menuBar->resize(width, menuBar->height());
+    if (!isWindow() || design_.isEmpty()) {
+        canvas->setGeometry(0, chrome_, width, h);
+        return;
+    }
+    // The controls sit at fixed places: a larger (maximised) window centres them.
+    const int w = std::max(width, design_.width()), ch = std::max(h, design_.height());
+    canvas->setGeometry((w - design_.width()) / 2, chrome_ + (ch - design_.height()) / 2, design_.width(),
+                        design_.height());
 }
 
 void PanelWindow::closeEvent(QCloseEvent* e) {
@@ -130,7 +165,9 @@ void PanelWindow::moveEvent(QMoveEvent*) {
 }
 
 void PanelWindow::resizeEvent(QResizeEvent*) {
-    if (isWindow() && isVisible()) view_.operator_geometry(handle_, geometry());
+    if (!isWindow()) return;
+    resized(width(), height());
+    if (isVisible()) view_.operator_geometry(handle_, geometry());
 }
 
 // ---- view ----------------------------------------------------------------------------------------
@@ -162,7 +199,7 @@ void QtView::panel_created(Panel& p) {
         if (it != panels_.end() && it->second.window) parent = it->second.window->canvas;
     }
     QtPanel& qp = panels_[p.handle];
-    qp.window = new PanelWindow(*this, p.handle, parent);
+    qp.window = new PanelWindow(*this, p.handle, parent, QSize(p.width, p.height));
     if (!parent) qp.window->setWindowTitle(qs(p.title));
     for (auto& c : p.controls)
         create_control(p, c, qp);
@@ -395,8 +432,12 @@ void QtView::sync_control(Panel&, Control& c, QtControl& qc) {
         const int width = std::max(c.width, qc.caption->sizeHint().width());
         if (c.kind == CtrlKind::Led)
             qc.caption->setGeometry(c.left + c.width + 4, c.top, width, std::max(c.height, kCaptionHeight));
-        else
-            qc.caption->setGeometry(c.left, std::max(0, c.top - kCaptionHeight - 2), width, kCaptionHeight);
+        else {
+            // A label of several lines grows upwards, clear of its control.
+            const int lines = 1 + static_cast<int>(std::count(c.label.begin(), c.label.end(), '\n'));
+            const int height = lines * kCaptionHeight;
+            qc.caption->setGeometry(c.left, std::max(0, c.top - height - 2), width, height);
+        }
         qc.caption->setVisible(c.visible && !c.label.empty());
         qc.caption->setEnabled(!c.dimmed);
     }
@@ -512,15 +553,12 @@ void QtView::operator_geometry(int panel, const QRect& client) {
     Panel* p = model_panel(panel);
     auto it = panels_.find(panel);
     if (!p || it == panels_.end() || !it->second.window) return;
-    const int extra = it->second.window->canvas->y();
     p->top = client.y();
     p->left = client.x();
     p->width = client.width();
-    p->height = std::max(1, client.height() - extra);
+    p->height = std::max(1, client.height() - it->second.window->chrome());
     Sync sync(*this);
-    it->second.window->canvas->resize(p->width, p->height);
-    if (it->second.window->menuBar)
-        it->second.window->menuBar->resize(p->width, it->second.window->menuBar->height());
+    it->second.window->resized(client.width(), client.height());
 }
 
 void QtView::operator_close(int panel) {
@@ -583,6 +621,15 @@ int QtView::open_document(const std::string& path) {
     if (int e = View::open_document(path)) return e;
     const QUrl url = path.find("://") != std::string::npos ? QUrl(qs(path)) : QUrl::fromLocalFile(qs(path));
     return QDesktopServices::openUrl(url) ? ok() : fail(UIE_FileError, "no viewer for " + path);
+}
+
+void QtView::set_identity(const std::string& desktopFileName, const std::string& iconFile) {
+    if (!desktopFileName.empty()) QGuiApplication::setDesktopFileName(qs(desktopFileName));
+    // The shipped image first: the theme's entry may be an SVG this Qt cannot draw.
+    QIcon icon;
+    if (!iconFile.empty() && !QPixmap(qs(iconFile)).isNull()) icon = QIcon(qs(iconFile));
+    if (icon.isNull() && !desktopFileName.empty()) icon = QIcon::fromTheme(qs(desktopFileName));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 
 int QtView::save_panel_image(Panel& p, const std::string& path) {

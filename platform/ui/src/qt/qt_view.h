@@ -15,6 +15,7 @@
 #include "qt_grid.h"
 
 class QAction;
+class QToolButton;
 class QEventLoop;
 class QLabel;
 class QMenu;
@@ -34,13 +35,19 @@ struct TextOut {
     bool isConsole = false;
 };
 
-// A panel's window: a top-level window, or a framed child inside its parent panel.
+// A panel's window: a top-level window, or a framed child inside its parent panel. A child
+// panel paints its own background and, when the program handles its closing, has a close button
+// and closes with Esc. A window larger than its panel keeps the panel's fixed layout centred.
 class PanelWindow : public QWidget {
 public:
-    PanelWindow(QtView& view, int handle, QWidget* parent);
+    PanelWindow(QtView& view, int handle, QWidget* parent, QSize design);
     void relayout(const Panel& p);
+    // Client size from the window system: the panel's own size and the canvas's place in it.
+    void resized(int width, int height);
+    int chrome() const { return chrome_; } // title strip and menu bar above the canvas
     QWidget* canvas = nullptr;
     QLabel* titleStrip = nullptr; // child panels show their title in a strip
+    QToolButton* closeButton = nullptr;
     QMenuBar* menuBar = nullptr;
 
 protected:
@@ -51,6 +58,8 @@ protected:
 private:
     QtView& view_;
     int handle_;
+    QSize design_; // the panel's size in its resource
+    int chrome_ = 0;
 };
 
 struct QtControl {
@@ -101,6 +110,7 @@ public:
     PopupResult show_popup(const PopupRequest&) override;
     void beep() override;
     int open_document(const std::string& path) override;
+    void set_identity(const std::string& desktopFileName, const std::string& iconFile) override;
     int save_panel_image(Panel&, const std::string& path) override;
     void grid_changed() override;
     int save_grid_image(const std::string& path) override;

@@ -40,16 +40,26 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     initStyleOption(&opt, index);
     const QString raw = index.data(Qt::UserRole).toString();
     opt.text.clear();
+    // The item's own colours tell the state of a test (blue while it runs); a filled selection
+    // highlight would look like one of them, so the current item is only outlined.
+    const bool selected = opt.state & QStyle::State_Selected;
+    opt.state &= ~QStyle::State_Selected;
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    if (selected) {
+        painter->save();
+        painter->setPen(QPen(opt.palette.color(QPalette::Highlight), 1, Qt::DashLine));
+        painter->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
 
     const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
     QRect area = opt.rect.adjusted(4, 0, -2, 0);
     if (opt.features & QStyleOptionViewItem::HasCheckIndicator) area.setLeft(check.right() + 5);
     const QFontMetrics fm(opt.font);
-    const bool selected = opt.state & QStyle::State_Selected;
-    const QColor normal = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor normal = opt.palette.color(QPalette::Text);
+    const int gap = fm.horizontalAdvance(QStringLiteral("  "));
     painter->save();
     painter->setFont(opt.font);
     int x = area.left();
@@ -57,7 +67,9 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         const QString text = QString::fromStdString(seg.text);
         const int width = fm.horizontalAdvance(text);
         if (seg.tab >= 0) {
-            x = area.left() + seg.tab;
+            // A text longer than its column pushes the next one along instead of running into it.
+            const int column = area.left() + seg.tab;
+            x = x > area.left() && seg.align == 'l' ? std::max(column, x + gap) : column;
             if (seg.align == 'r') x -= width;
             if (seg.align == 'c') x -= width / 2;
         }
