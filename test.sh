@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs the whole test suite.
-# test.sh --sanitize runs it in a separate AddressSanitizer + UndefinedBehaviorSanitizer build.
+# test.sh --sanitize runs it in a separate AddressSanitizer + UndefinedBehaviorSanitizer build made
+# with clang, so that the plain build (g++) and this one keep both compilers clean.
 # test.sh --fuzz builds every libFuzzer target with clang (ASan + UBSan) and runs each over its seed
 # corpus and for a short bounded time.
 set -euo pipefail
@@ -8,7 +9,7 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh" --tests
 dir=build; opts=()
 if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan; opts=(-DQVRLX_SANITIZE=ON -DQVRLX_BENCH=OFF)
+  dir=build-asan; opts=(-DQVRLX_SANITIZE=ON -DQVRLX_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 export QT_QPA_PLATFORM=offscreen
 if [ "${1:-}" = "--fuzz" ]; then

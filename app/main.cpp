@@ -12,6 +12,7 @@
 #include "exec/ruv_ui.h"
 #include "history/history_command.h"
 #include "history/history_config.h"
+#include "seqlist/testlist_file.h"
 #include "ui/ui.h"
 
 namespace {
@@ -62,6 +63,14 @@ int main(int argc, char** argv) {
     }
     // The bench is plugged in below the layers before any of them loads.
     if (!cmd->bench.empty()) setenv("QVRLX_BENCH", cmd->bench.c_str(), 1);
+    // A bench named by the environment is checked as --bench is: a FIFO would block its reading.
+    if (const char* bench = std::getenv("QVRLX_BENCH");
+        cmd->bench.empty() && bench && *bench && std::string(bench) != "demo") {
+        if (const std::string problem = InputFileProblem(bench); !problem.empty()) {
+            std::fprintf(stderr, "qv-rlx: the bench file \"%s\" (QVRLX_BENCH) %s\n", bench, problem.c_str());
+            return BATCH_ERROR;
+        }
+    }
     if (cmd->list_instruments) return list_instruments(stdout);
 
     const std::string path = program_path(argc > 0 ? argv[0] : nullptr);

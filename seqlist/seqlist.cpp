@@ -107,7 +107,11 @@ int LoadTestlist(int panel, int control, int event, void*, int, int) {
     showing_original = original;
     SetCtrlAttribute(panel, PANEL_DEFINE, ATTR_DIMMED, original ? 0 : 1);
     SetCtrlAttribute(panel, PANEL_UNDEFINE, ATTR_DIMMED, original ? 0 : 1);
-    const TestListFile file = ReadTestListFile(original ? original_list : defined_list);
+    const std::string& path = original ? original_list : defined_list;
+    const TestListFile file = ReadTestListFile(path);
+    // A missing list leaves the selection empty; anything else in its place is named.
+    if (!file.opened && file.problem != "does not exist")
+        MessagePopup("Test List Selection", fmt::format("The test list {} {}.", path, file.problem).c_str());
     int position = 0;
     for (const auto& e : file.entries) {
         InsertListItem(panel, PANEL_SELECTIONLIST, -1, item_text(e).c_str(), position);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,17 +79,21 @@ std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines) 
     };
     char buf[4096];
     std::size_t total = 0;
+    bool after_cr = false; // a line feed right after a CR ends nothing more
     while (in && lines.size() <= maxLines && total < kTestListBytesMax) {
         in.read(buf, sizeof buf);
         const auto got = in.gcount();
         total += static_cast<std::size_t>(got);
         for (std::streamsize i = 0; i < got; ++i) {
             const char c = buf[i];
-            if (c == '\n')
+            const bool crlf_tail = after_cr && c == '\n';
+            after_cr = c == '\r';
+            if (crlf_tail) continue;
+            if (c == '\n' || c == '\r')
                 finish_line();
             else if (line.size() < kTestListLineMax)
                 line += c;
-            else if (c != '\r')
+            else
                 too_long = true;
         }
     }
@@ -96,10 +102,32 @@ std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines) 
     return lines;
 }
 
+std::string InputFileProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int e = errno;
+        if (e == ENOENT) return "does not exist";
+        if (e == ELOOP) return "is a loop of symbolic links";
+        return std::string("cannot be reached (") + std::strerror(e) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
+    if (!S_ISREG(st.st_mode)) return "is a device, not a file";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::string("cannot be read (") + std::strerror(errno) + ")";
+    return "";
+}
+
 TestListFile ReadTestListFile(const std::string& path) {
     TestListFile result;
+    result.problem = InputFileProblem(path);
+    if (!result.problem.empty()) return result;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return result;
+    if (!in) {
+        result.problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return result;
+    }
     result.opened = true;
     for (auto& line : ParseTestList(in)) {
         if (line.problem.empty())
@@ -114,8 +142,18 @@ std::string WriteTestListFile(const std::string& path, const std::vector<TestLis
     std::string text;
     for (const auto& e : entries)
         text += e.name + "      " + e.function + "\n";
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Through a link to its target: the rename replaces the target, and the link stays a link.
+    std::error_code ec;
+    std::string target = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto resolved = std::filesystem::weakly_canonical(path, ec);
+        if (ec) return "cannot follow the link " + path + ": " + ec.message();
+        target = resolved.string();
+    }
+    const std::string tmp = target + ".tmp";
+    // A temporary file left by a crash is stale: it is replaced, never appended to.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot write " + tmp + ": " + std::strerror(errno);
     std::size_t done = 0;
     while (done < text.size()) {
@@ -136,8 +174,8 @@ std::string WriteTestListFile(const std::string& path, const std::vector<TestLis
         ::unlink(tmp.c_str());
         return err;
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string err = "cannot replace " + path + ": " + std::strerror(errno);
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+        std::string err = "cannot replace " + target + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
         return err;
     }

@@ -137,6 +137,13 @@ int dmm_read_error() {
     return 2;
 }
 
+int dmm_read_error(const std::string& cause) {
+    if (cause.empty()) return dmm_read_error();
+    MessagePopup("DMM Error", ("Read from DMM: " + cause).c_str());
+    ReturnMessage("\nDMM Read Error: " + cause + "\n");
+    return 2;
+}
+
 int dmm_unknown_range() {
     MessagePopup("Init DMM Error", "Set Function Range:Unknown Range");
     ReturnMessage("Init DMM Error:Set Function Range:Unknown Range");

@@ -3,6 +3,8 @@
 // (reads: see the back-ends); a reading is a double in ohms, 1e99 meaning over range (open).
 #pragma once
 
+#include <string>
+
 #include "exec/shared_state.h"
 
 constexpr double DMM_OVERRANGE = 1e99;
@@ -68,6 +70,8 @@ int close_DMM_KE2015(int dmm);
 // Shared failure reports of the back-ends: popup, console line, status 2.
 int dmm_init_error(const char* popupText, const char* consoleText); // "Init DMM Error" popup
 int dmm_read_error();                                               // "DMM Error" / "Read from DMM"
+// The same with the cause the instrument layer knows, in popup and console line.
+int dmm_read_error(const std::string& cause);
 int dmm_unknown_range(); // "Init DMM Error" / "Set Function Range:Unknown Range"
 // The init guard of every real back-end: writes the banner; when already initialised also
 // "...done" and returns true (the caller returns 1).

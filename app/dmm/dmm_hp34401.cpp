@@ -5,6 +5,7 @@
 #include "dmm/all_dmm_functions.h"
 #include "dmm/hp34401a.h"
 #include "dmm/library_errors.h"
+#include "dmm/visa_dmm_errors.h"
 #include "exec/ruv_sup.h"
 #include "ui/ui.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int FRES = 6;
 constexpr int RES_MAX = 0, RES_DEF = 1;
+
+int check_errors(ViSession vi, const char* step) {
+    return visa_dmm_check_errors(vi, hp34401a_errorQuery, step);
+}
 
 } // namespace
 
@@ -32,10 +37,15 @@ int init_DMM_HP34401() {
     hp34401a_readInstrData(vi, 100, reply.data(), &count);
     std::string id(reply.data(), count > 0 ? static_cast<std::size_t>(count) - 1 : 0);
     ReturnMessage(id + "\n");
+    hp34401a_setIdentity(vi, id.c_str());
+    // Closed again on failure, so that a serial line is free for the next try.
     if (hp34401a_conf(vi, FRES, 0, 200.0, RES_MAX) != 0) {
-        // Closed again, so that a serial line is free for the next try.
         hp34401a_close(vi);
         return dmm_init_error("Set Function", "Init DMM Error Set Function");
+    }
+    if (check_errors(vi, "Set Function") != 0) {
+        hp34401a_close(vi);
+        return 2;
     }
     ReturnMessage("...done\n");
     dmm_initialized = 1;
@@ -44,10 +54,19 @@ int init_DMM_HP34401() {
 
 int read_DMM_HP34401(int, double* value) {
     LibraryErrorsAsStatus bracket;
-    ViStatus status = hp34401a_singleMeas(static_cast<ViSession>(nDmm), value);
+    const ViSession vi = static_cast<ViSession>(nDmm);
+    ViStatus status = hp34401a_singleMeas(vi, value);
     if (*value > 1e35) *value = DMM_OVERRANGE;
-    if (status != 0) return dmm_read_error();
-    return 0;
+    if (status == 0) return 0;
+    std::array<char, 256> text{};
+    hp34401a_errorMessage(vi, status, text.data());
+    const std::string cause = visa_dmm_cause(vi, status, text.data());
+    if (visa_dmm_connection_lost(status)) {
+        // Of no more use: the next Initialize opens the instrument again.
+        hp34401a_close(vi);
+        dmm_initialized = 0;
+    }
+    return dmm_read_error(cause);
 }
 
 int setrange_DMM_HP34401(int dmm, int code) {
@@ -60,9 +79,11 @@ int setrange_DMM_HP34401(int dmm, int code) {
         if (status < 0)
             return dmm_init_error("Set Function AutoRange 4W Ohm",
                                   "Init DMM Error Set Function AutoRange 4W Ohm");
+        if (check_errors(vi, "Set Function AutoRange 4W Ohm") != 0) return 2;
     } else if (code == 0) {
         status = hp34401a_conf(vi, FRES, 0, 200.0, RES_MAX);
         if (status < 0) return dmm_init_error("Set Range 4W 200 Ohm", "Init DMM Error Set Range 4W 200 Ohm");
+        if (check_errors(vi, "Set Range 4W 200 Ohm") != 0) return 2;
     } else {
         return dmm_unknown_range();
     }

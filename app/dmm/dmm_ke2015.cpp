@@ -5,6 +5,7 @@
 
 #include "dmm/all_dmm_functions.h"
 #include "dmm/library_errors.h"
+#include "dmm/visa_dmm_errors.h"
 #include "exec/ruv_sup.h"
 #include "ke2015/ke2015.h"
 
@@ -13,6 +14,15 @@ namespace {
 // 4-wire resistance, 200 ohm, 1 power-line cycle, 5 digits, no filter (count 1).
 std::int32_t configure_ohms(int vi, int autoRange) {
     return Ke2015_ConfigureOhms4w(vi, 200.0, 1.0, 5, 0, 1, autoRange);
+}
+
+int check_errors(int vi, const char* step) {
+    return visa_dmm_check_errors(
+        static_cast<ViSession>(vi),
+        [](ViSession s, int* code, char* text) {
+            return static_cast<int>(Ke2015_ErrorQuery(static_cast<int>(s), code, text));
+        },
+        step);
 }
 
 } // namespace
@@ -32,10 +42,14 @@ int init_DMM_KE2015() {
     int count = 0;
     Ke2015_ReadInstrData(nDmm, 100, reply.data(), &count);
     ReturnMessage("\n" + std::string(reply.data(), count > 0 ? static_cast<std::size_t>(count) : 0));
+    // Closed again on failure, so that the line is free for the next try.
     if (configure_ohms(nDmm, 0) != 0) {
-        // Closed again, so that the line is free for the next try.
         Ke2015_close(nDmm);
         return dmm_init_error("Set Function", "Init DMM Error Set Function");
+    }
+    if (check_errors(nDmm, "Set Function") != 0) {
+        Ke2015_close(nDmm);
+        return 2;
     }
     ReturnMessage("...done\n");
     dmm_initialized = 1;
@@ -49,8 +63,16 @@ int read_DMM_KE2015(int dmm, double* value) {
     std::int32_t status = Ke2015_Read(dmm, &aux, &reading);
     *value = static_cast<double>(reading);
     if (*value > 1e35) *value = DMM_OVERRANGE;
-    if (status != 0) return dmm_read_error();
-    return 0;
+    if (status == 0) return 0;
+    std::array<char, 256> text{};
+    Ke2015_errorMessage(dmm, status, text.data());
+    const std::string cause = visa_dmm_cause(static_cast<ViSession>(dmm), status, text.data());
+    if (visa_dmm_connection_lost(status)) {
+        // Of no more use: the next Initialize opens the instrument again.
+        Ke2015_close(dmm);
+        dmm_initialized = 0;
+    }
+    return dmm_read_error(cause);
 }
 
 int setrange_DMM_KE2015(int dmm, int code) {
@@ -64,6 +86,8 @@ int setrange_DMM_KE2015(int dmm, int code) {
                                   "Init DMM Error Set Function AutoRange 4W Ohm");
         return dmm_init_error("Set Range 4W 200 Ohm", "Init DMM Error Set Range 4W 200 Ohm");
     }
+    if (check_errors(dmm, code == 1 ? "Set Function AutoRange 4W Ohm" : "Set Range 4W 200 Ohm") != 0)
+        return 2;
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include <fmt/printf.h>
@@ -39,14 +40,8 @@ ViStatus write_text(ViSession vi, const std::string& text) {
                    static_cast<ViUInt32>(text.size()), &written);
 }
 
-// After a reply that filled the buffer without its line end, the rest of it is read and
-// dropped, so that the next reply starts clean.
-void discard_rest(ViSession vi) {
-    std::array<unsigned char, 4096> scratch;
-    ViUInt32 got = 0;
-    while (viRead(vi, scratch.data(), scratch.size(), &got) == VI_SUCCESS_MAX_CNT) {
-    }
-}
+// Sessions whose instrument is a 34401A: its CONFigure knows no AUTO, DEF selects autorange.
+std::set<ViSession> only_def_autorange;
 
 // One finite number and nothing else but blanks and line ends; NUL bytes are not part of a
 // reading, and "INF" or "NAN" is no reading (the instrument's overload is +9.9E+37).
@@ -81,6 +76,7 @@ const char* own_text(ViStatus status) {
         {static_cast<ViStatus>(0xBFFC0803), "ERROR: Interpreting the instrument's response"},
         {static_cast<ViStatus>(0xBFFC0805), "ERROR: STAMP TOO LONG"},
         {static_cast<ViStatus>(0xBFFC0806), "ERROR: Data outoff range."},
+        {HP34401A_ERROR_REPLY_TOO_LONG, "ERROR: Reply too long"},
     };
     auto it = texts.find(status);
     return it == texts.end() ? nullptr : it->second;
@@ -138,7 +134,7 @@ ViStatus hp34401a_conf(ViSession vi, int function, int autoRange, double range, 
     if (function >= 9)
         command = fmt::sprintf(":CONF:%s\r\n", f);
     else if (autoRange == 1)
-        command = fmt::sprintf(":CONF:%s AUTO,%s\r\n", f, r);
+        command = fmt::sprintf(":CONF:%s %s,%s\r\n", f, only_def_autorange.count(vi) ? "DEF" : "AUTO", r);
     else
         command = fmt::sprintf(":CONF:%s %f,%s\r\n", f, range, r);
     return write_text(vi, command);
@@ -154,13 +150,30 @@ ViStatus hp34401a_singleMeas(ViSession vi, double* value) {
     status = viRead(vi, reinterpret_cast<unsigned char*>(reply.data()), reply.size(), &got);
     if (status < 0) return status;
     if (status == VI_SUCCESS_MAX_CNT) {
-        discard_rest(vi);
-        return HP34401A_ERROR_INTERPRET;
+        // Whatever follows is dropped (within bounds), so that the next reply starts clean.
+        viFlush(vi, VI_READ_BUF_DISCARD | VI_IO_IN_BUF);
+        return HP34401A_ERROR_REPLY_TOO_LONG;
     }
     double v = 0;
     if (!value || !scan_number(reply.data(), got, &v)) return HP34401A_ERROR_INTERPRET;
     *value = v;
     return VI_SUCCESS;
+}
+
+void hp34401a_setIdentity(ViSession vi, const char* idn) {
+    // "<maker>,<model>,<serial>,<firmware>": the model is the second field.
+    std::string id = idn ? idn : "";
+    const auto comma = id.find(',');
+    std::string model = comma == std::string::npos ? std::string() : id.substr(comma + 1);
+    model = model.substr(0, model.find(','));
+    if (model == "34401A")
+        only_def_autorange.insert(vi);
+    else
+        only_def_autorange.erase(vi);
+}
+
+ViStatus hp34401a_errorQuery(ViSession vi, int* code, char* text) {
+    return qvvisa::query_error_queue(vi, code, text, 256);
 }
 
 ViStatus hp34401a_writeInstrData(ViSession vi, const char* text) {
@@ -195,6 +208,7 @@ ViStatus hp34401a_errorMessage(ViSession vi, ViStatus status, char* text) {
 
 ViStatus hp34401a_close(ViSession vi) {
     ViStatus status = viClose(vi);
+    only_def_autorange.erase(vi);
     auto it = managers.find(vi);
     if (it != managers.end()) {
         viClose(it->second);

@@ -1,14 +1,19 @@
 #include "exec/batch_mode.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 #include <fmt/format.h>
+
+#include <unistd.h>
 
 #include "exec/fault_map.h"
 #include "exec/log_file.h"
@@ -16,6 +21,7 @@
 #include "exec/run_record.h"
 #include "exec/ruv_eng.h"
 #include "exec/ruv_ui.h"
+#include "seqlist/testlist_file.h"
 #include "ui/ui.h"
 
 namespace {
@@ -190,7 +196,10 @@ extern "C" void request_stop(int) {
     stop_ever_requested = 1;
 }
 
-void install_stop_signals() {
+void answer_selection_panels(const std::vector<CommandLine::PanelAnswer>& answers);
+
+// Also answers the selection panels from the command line while the run waits on them.
+void install_stop_signals(const std::vector<CommandLine::PanelAnswer>& panel_answers) {
     stop_requested = 0;
     stop_ever_requested = 0;
     struct sigaction action {};
@@ -199,7 +208,8 @@ void install_stop_signals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    ui_headless::SetProcessEventsHook([] {
+    ui_headless::SetProcessEventsHook([&panel_answers] {
+        answer_selection_panels(panel_answers);
         if (!stop_requested) return;
         stop_requested = 0;
         const char* text = "qv-rlx: stop requested, the run ends after the current step\n";
@@ -218,6 +228,175 @@ void remove_stop_signals() {
     std::signal(SIGTERM, SIG_DFL);
     ui_headless::SetProcessEventsHook(nullptr);
     stop_requested = 0;
+}
+
+// What keeps a file from being written at `path`, or "": found before a long run, not after it.
+std::string output_problem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return "cannot be reached: " + ec.message();
+    if (fs::is_directory(st)) return "is a directory";
+    if (fs::exists(st))
+        return ::access(path.c_str(), W_OK) == 0 ? ""
+                                                 : std::string("cannot be written: ") + std::strerror(errno);
+    fs::path dir = fs::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    if (!fs::is_directory(dir, ec)) return "is in a directory that does not exist";
+    return ::access(dir.c_str(), W_OK) == 0 ? "" : "is in a directory that cannot be written";
+}
+
+bool outputs_writable(const CommandLine& cmd, std::string* error) {
+    std::vector<std::pair<const char*, std::string>> outputs;
+    for (const auto& report : cmd.reports)
+        outputs.emplace_back("report", report);
+    if (!cmd.log.empty()) outputs.emplace_back("log", with_log_extension(cmd.log));
+    for (const auto& [what, path] : outputs) {
+        if (const std::string problem = output_problem(path); !problem.empty()) {
+            *error = fmt::format("the {} file \"{}\" {}", what, path, problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every button a popup of the program offers (message, confirm, prompt and the generic popups
+// of the verdict, the hand held DMM and the calibration adjustment), case-insensitive, and the
+// button's number for generic popups.
+constexpr const char* kPopupButtons[] = {
+    "ok",           "cancel",          "yes", "no", "repeat", "true", "false", "single channel",
+    "all channels", "factory restore", "1",   "2",  "3"};
+
+std::string lower_case(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string popup_buttons_text() {
+    std::string text;
+    for (const char* b : kPopupButtons)
+        text += (text.empty() ? "" : ", ") + std::string(b);
+    return text;
+}
+
+// The selection panels a step shows and waits on: entered values by control name, then OK.
+struct SelectionPanel {
+    const char* name;
+    const int* handle;
+    int ok, cancel;
+    std::vector<std::pair<const char*, int>> controls;
+};
+
+const std::vector<SelectionPanel>& selection_panels() {
+    static const std::vector<SelectionPanel> panels{
+        {"DCSELECT",
+         &UI_DCselect_Handle,
+         DCSELECT_OK,
+         DCSELECT_CANCEL,
+         {{"DC1ST", DCSELECT_DC1ST}, {"DC2ND", DCSELECT_DC2ND}}},
+        {"POPUP1_PNL",
+         &UI_Popup_Handle,
+         POPUP1_PNL_OK,
+         POPUP1_PNL_CANCEL,
+         {{"COLUMN", POPUP1_PNL_COLUMN},
+          {"ROW", POPUP1_PNL_ROW},
+          {"ROW_2", POPUP1_PNL_ROW_2},
+          {"SUB", POPUP1_PNL_SUB},
+          {"DC", POPUP1_PNL_DC}}},
+        {"POPUP2_PNL",
+         &UI_Popup2_Handle,
+         POPUP2_PNL_OK,
+         POPUP2_PNL_CANCEL,
+         {{"K_1", POPUP2_PNL_K_1},
+          {"K_2", POPUP2_PNL_K_2},
+          {"K_3", POPUP2_PNL_K_3},
+          {"K_4", POPUP2_PNL_K_4},
+          {"K_5", POPUP2_PNL_K_5}}},
+    };
+    return panels;
+}
+
+const SelectionPanel* find_panel(const std::string& name) {
+    for (const auto& p : selection_panels())
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+std::string panel_names_text() {
+    std::string text;
+    for (const auto& p : selection_panels()) {
+        text += (text.empty() ? "" : "; ") + std::string(p.name) + "=";
+        for (const auto& [control, id] : p.controls)
+            text += std::string(control) + ":N,";
+        text += "ok|cancel";
+    }
+    return text;
+}
+
+bool is_popup_button(const std::string& button) {
+    if (lower_case(button.substr(0, 5)) == "text:") return true;
+    const std::string b = lower_case(button);
+    return std::any_of(std::begin(kPopupButtons), std::end(kPopupButtons),
+                       [&](const char* k) { return b == k; });
+}
+
+// "DC1ST:1,DC2ND:2,ok": values by control name, the last item OK or Cancel.
+bool parse_panel_answer(const std::string& name, const std::string& text, CommandLine::PanelAnswer* answer,
+                        std::string* error) {
+    const SelectionPanel& panel = *find_panel(name);
+    answer->panel = name;
+    std::vector<std::string> items;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    const std::string last = lower_case(items.back());
+    if (last != "ok" && last != "cancel") {
+        *error = fmt::format("--answer {}={}: the last item is ok or cancel", name, text);
+        return false;
+    }
+    answer->ok = last == "ok";
+    items.pop_back();
+    for (const auto& item : items) {
+        const auto colon = item.find(':');
+        const std::string control = item.substr(0, colon);
+        const auto known = std::find_if(panel.controls.begin(), panel.controls.end(),
+                                        [&](const auto& c) { return control == c.first; });
+        int n = 0;
+        const char* first = colon == std::string::npos ? nullptr : item.data() + colon + 1;
+        const auto [end, ec] = first ? std::from_chars(first, item.data() + item.size(), n)
+                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+        if (known == panel.controls.end() || ec != std::errc() || end != item.data() + item.size()) {
+            *error = fmt::format("--answer {}={}: \"{}\" is not CONTROL:NUMBER (forms: {})", name, text, item,
+                                 panel_names_text());
+            return false;
+        }
+        answer->values.emplace_back(control, n);
+    }
+    return true;
+}
+
+// Answers a selection panel a step is waiting on, with the next answer given for it.
+void answer_selection_panels(const std::vector<CommandLine::PanelAnswer>& answers) {
+    static std::map<std::string, std::size_t> used;
+    for (const auto& panel : selection_panels()) {
+        int visible = 0;
+        if (*panel.handle <= 0 || GetPanelAttribute(*panel.handle, ATTR_VISIBLE, &visible) != 0 || !visible)
+            continue;
+        std::vector<const CommandLine::PanelAnswer*> mine;
+        for (const auto& a : answers)
+            if (a.panel == panel.name) mine.push_back(&a);
+        if (mine.empty()) continue; // unanswered: the step gives up and says so
+        const auto& a = *mine[std::min(used[panel.name]++, mine.size() - 1)];
+        for (const auto& entered : a.values) {
+            const auto c = std::find_if(panel.controls.begin(), panel.controls.end(),
+                                        [&](const auto& k) { return entered.first == k.first; });
+            SetCtrlVal(*panel.handle, c->second, entered.second);
+        }
+        std::fprintf(stderr, "[panel] %s -> %s\n", panel.name, a.ok ? "ok" : "cancel");
+        ui_headless::PressButton(*panel.handle, a.ok ? panel.ok : panel.cancel);
+    }
 }
 
 struct FileCloser {
@@ -321,10 +500,20 @@ const char* usage_text() {
            "                             with --bench and no --module, the bench's first module\n"
            "      --run NAME[,NAME...]|all\n"
            "                             check these tests of the list (or all of them) and press RUN\n"
-           "      --answer TITLE=BUTTON  answer the popups whose title contains TITLE with BUTTON: yes, no,\n"
-           "                             ok, cancel, repeat, true, false or text:VALUE; a popup no --answer\n"
-           "                             matches takes its default; each popup is printed on standard error\n"
-           "                             as \"[popup] TITLE | TEXT -> ANSWER\"\n"
+           "      --answer TITLE=BUTTON  answer the popups whose title contains TITLE with BUTTON, a button\n"
+           "                             some popup of the program has: yes, no, ok, cancel, repeat, true,\n"
+           "                             false, \"Single Channel\", \"All Channels\", \"Factory Restore\",\n"
+           "                             1, 2, 3, or text:VALUE (any other is refused); several for one\n"
+           "                             TITLE answer its popups in order, the last one all that follow\n"
+           "                             (--answer Calibration='Single Channel' --answer "
+           "Calibration=text:2);\n"
+           "                             a popup no --answer fits takes its default\n"
+           "      --answer PANEL=CONTROL:N,...,ok|cancel\n"
+           "                             answer a selection panel, in order per panel:\n"
+           "                             DCSELECT=DC1ST:N,DC2ND:N,ok (daughter cards),\n"
+           "                             POPUP1_PNL=COLUMN:N,ROW:N,ROW_2:N,SUB:N,DC:N,ok (single column),\n"
+           "                             POPUP2_PNL=K_1:N,K_2:N,K_3:N,K_4:N,K_5:N,ok (single relays);\n"
+           "                             a panel nobody answers ends its step\n"
            "      --loop N               run N passes\n"
            "      --continuous           run passes until stopped (Ctrl-C or TERM)\n"
            "      --pause-on-fail        the main panel's \"Pause on FAIL\" (answer with --answer)\n"
@@ -334,7 +523,10 @@ const char* usage_text() {
            "      --append               append to the log file instead of overwriting it\n"
            "      --console FILE         write the console window to FILE instead of standard error\n"
            "      --report FILE          write the run as an HTML page (.html), JSON (.json, schema in\n"
-           "                             share/qv-rlx/qv-rlx-report.schema.json) or JUnit XML (.xml)\n"
+           "                             share/qv-rlx/qv-rlx-report.schema.json) or JUnit XML (.xml); once "
+           "per\n"
+           "                             format for several; report and log paths are checked before the "
+           "run\n"
            "      --history URL|sqlite:PATH|off\n"
            "                             record every run in the run history (default: $QVRLX_HISTORY, else\n"
            "                             $XDG_DATA_HOME/qv-rlx/history.sqlite); a run the database cannot\n"
@@ -407,11 +599,15 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         {"--exit-on-drift", &cmd.exit_on_drift},
     };
     const std::map<std::string_view, std::string*> values{
-        {"--screenshot", &cmd.screenshot}, {"--testlist", &cmd.testlist},
-        {"--bench", &cmd.bench},           {"--dmm", &cmd.dmm},
-        {"--module", &cmd.module},         {"--log", &cmd.log},
-        {"--console", &cmd.console},       {"--report", &cmd.report},
-        {"--history", &cmd.history},       {"--drift-threshold", &cmd.drift_threshold},
+        {"--screenshot", &cmd.screenshot},
+        {"--testlist", &cmd.testlist},
+        {"--bench", &cmd.bench},
+        {"--dmm", &cmd.dmm},
+        {"--module", &cmd.module},
+        {"--log", &cmd.log},
+        {"--console", &cmd.console},
+        {"--history", &cmd.history},
+        {"--drift-threshold", &cmd.drift_threshold},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -419,7 +615,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
             *f->second = true;
             continue;
         }
-        const bool takes_value = values.count(arg) || arg == "--answer" || arg == "--run" || arg == "--loop";
+        const bool takes_value =
+            values.count(arg) || arg == "--answer" || arg == "--run" || arg == "--loop" || arg == "--report";
         if (!takes_value) {
             *error = fmt::format("unknown option \"{}\"", arg);
             return std::nullopt;
@@ -437,7 +634,32 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                 *error = fmt::format("--answer needs TITLE=BUTTON, not \"{}\"", value);
                 return std::nullopt;
             }
-            cmd.answers.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            const std::string title = value.substr(0, eq), button = value.substr(eq + 1);
+            if (find_panel(title)) {
+                CommandLine::PanelAnswer answer;
+                if (!parse_panel_answer(title, button, &answer, error)) return std::nullopt;
+                cmd.panel_answers.push_back(std::move(answer));
+            } else if (!is_popup_button(button)) {
+                *error =
+                    fmt::format("--answer \"{}\": no popup of the program has the button \"{}\" (buttons: "
+                                "{}, or text:VALUE; selection panels: {})",
+                                value, button, popup_buttons_text(), panel_names_text());
+                return std::nullopt;
+            } else {
+                cmd.answers.emplace_back(title, button);
+            }
+        } else if (arg == "--report") {
+            if (report_format_of(value) == ReportFormat::Unknown) {
+                *error = fmt::format("the report file \"{}\" must end in .html, .json or .xml", value);
+                return std::nullopt;
+            }
+            for (const auto& other : cmd.reports)
+                if (report_format_of(other) == report_format_of(value)) {
+                    *error = fmt::format("--report \"{}\" and \"{}\" are of one format: one file per format",
+                                         other, value);
+                    return std::nullopt;
+                }
+            cmd.reports.push_back(value);
         } else if (arg == "--run") {
             for (std::size_t start = 0; start <= value.size();) {
                 const auto comma = std::min(value.find(',', start), value.size());
@@ -461,7 +683,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
     const bool batch_only = !cmd.dmm.empty() || !cmd.module.empty() || !cmd.answers.empty() ||
                             !cmd.run.empty() || cmd.loop || cmd.continuous || cmd.pause_on_fail ||
                             cmd.stop_on_fail || cmd.stop_on_error || !cmd.log.empty() || cmd.append ||
-                            !cmd.console.empty() || !cmd.report.empty() || cmd.exit_on_drift;
+                            !cmd.console.empty() || !cmd.reports.empty() || cmd.exit_on_drift;
     if (batch_only && !cmd.headless) {
         *error = "the run options need --headless";
         return std::nullopt;
@@ -475,13 +697,13 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         *error = "--screenshot renders the window and does not go with --headless";
         return std::nullopt;
     }
-    if (!cmd.bench.empty() && cmd.bench != "demo" && !std::filesystem::is_regular_file(cmd.bench)) {
-        *error = fmt::format("the bench file \"{}\" cannot be found", cmd.bench);
-        return std::nullopt;
-    }
-    if (!cmd.report.empty() && report_format_of(cmd.report) == ReportFormat::Unknown) {
-        *error = fmt::format("the report file \"{}\" must end in .html, .json or .xml", cmd.report);
-        return std::nullopt;
+    if (!cmd.bench.empty() && cmd.bench != "demo") {
+        const std::string problem = InputFileProblem(cmd.bench);
+        if (!problem.empty()) {
+            *error = fmt::format("the bench file \"{}\" {}", cmd.bench,
+                                 problem == "does not exist" ? "cannot be found" : problem);
+            return std::nullopt;
+        }
     }
     if (std::count(cmd.run.begin(), cmd.run.end(), "all") && cmd.run.size() > 1) {
         *error = "--run all does not go with test names";
@@ -552,20 +774,20 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
     int exit_code = BATCH_ERROR;
     if (!startup_faults().empty()) {
         // Already told on standard error: nothing runs on a chassis that could not be set up.
-    } else if (!prepare_run(cmd, &error)) {
+    } else if (!outputs_writable(cmd, &error) || !prepare_run(cmd, &error)) {
         terminal.write("qv-rlx: " + error + "\n");
     } else if (cmd.run.empty()) {
         terminal.write("qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
     } else {
-        install_stop_signals();
+        install_stop_signals(cmd.panel_answers);
         ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
         ProcessSystemEvents();
         const FaultMapData map = collect_fault_map();
-        if (!cmd.report.empty()) {
-            const std::string failure = write_report_file(cmd.report);
+        for (const auto& report : cmd.reports) {
+            const std::string failure = write_report_file(report);
             if (!failure.empty()) {
                 // A script that asked for the report must not take its absence for a pass.
-                note_record_lost("report file", cmd.report, errno);
+                note_record_lost("report file", report, errno);
                 terminal.end_line();
                 terminal.write("qv-rlx: " + failure + "\n");
             }

@@ -19,8 +19,16 @@ struct CommandLine {
     std::string dmm;
     std::string module;
     std::vector<std::pair<std::string, std::string>> answers; // title part, button
-    std::vector<std::string> run;                             // names, or {"all"}
-    int loop = 0;                                             // passes in loop mode, 0 = no loop
+    // Answers for the selection panels, in order per panel: panel name ("DCSELECT",
+    // "POPUP1_PNL", "POPUP2_PNL"), the values to enter by control name, and OK (true) or Cancel.
+    struct PanelAnswer {
+        std::string panel;
+        std::vector<std::pair<std::string, int>> values;
+        bool ok = true;
+    };
+    std::vector<PanelAnswer> panel_answers;
+    std::vector<std::string> run; // names, or {"all"}
+    int loop = 0;                 // passes in loop mode, 0 = no loop
     bool continuous = false;
     bool pause_on_fail = false;
     bool stop_on_fail = false;
@@ -28,14 +36,20 @@ struct CommandLine {
     std::string log;
     bool append = false;
     std::string console;
-    std::string report; // report file: .html, .json or .xml
-    std::string history;         // the run history: URL, sqlite:PATH or off ("" = the default)
-    std::string drift_threshold; // a fraction of the margin to the limit, or ohms ("0.5ohm")
-    bool exit_on_drift = false;  // batch: exit 4 when all passed but a relay is drifting
+    std::vector<std::string> reports; // report files, at most one each of .html, .json and .xml
+    std::string history;              // the run history: URL, sqlite:PATH or off ("" = the default)
+    std::string drift_threshold;      // a fraction of the margin to the limit, or ohms ("0.5ohm")
+    bool exit_on_drift = false;       // batch: exit 4 when all passed but a relay is drifting
 };
 
 // Exit codes of batch mode.
-enum BatchExit { BATCH_ALL_PASSED = 0, BATCH_FAILED = 1, BATCH_ERROR = 2, BATCH_STOPPED = 3, BATCH_DRIFTING = 4 };
+enum BatchExit {
+    BATCH_ALL_PASSED = 0,
+    BATCH_FAILED = 1,
+    BATCH_ERROR = 2,
+    BATCH_STOPPED = 3,
+    BATCH_DRIFTING = 4
+};
 const char* batch_exit_meaning(int code);
 
 struct RunRecord;

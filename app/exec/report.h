@@ -26,6 +26,9 @@ std::string write_report_file(const std::string& path);
 
 // Helpers the writers share.
 std::string xml_escape(std::string_view text);
+// The text as valid UTF-8: every byte that does not belong to a well-formed sequence becomes
+// U+FFFD, so a report stays readable (and its XML well-formed) whatever a module or reply held.
+std::string valid_utf8(std::string_view text);
 // "Rcontact1: 1.20 Ohm" -> name, value, unit; false for a line of another form.
 bool split_limit_line(const std::string& line, std::string* name, double* value, std::string* unit);
 // "DC1 K35" for a relay of the fault map, as the fault summary names it.

@@ -58,6 +58,37 @@ std::string xml_escape(std::string_view text) {
     return out;
 }
 
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t extra = c < 0x80                 ? 0
+                                  : c >= 0xC2 && c <= 0xDF ? 1
+                                  : c >= 0xE0 && c <= 0xEF ? 2
+                                  : c >= 0xF0 && c <= 0xF4 ? 3
+                                                           : 4;
+        bool ok = extra < 4 && i + extra < text.size();
+        for (std::size_t k = 1; ok && k <= extra; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+            if (ok && k == 1 &&
+                ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) || (c == 0xF0 && b < 0x90) ||
+                 (c == 0xF4 && b > 0x8F)))
+                ok = false;
+        }
+        if (ok) {
+            out.append(text.substr(i, extra + 1));
+            i += extra + 1;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 bool split_limit_line(const std::string& line, std::string* name, double* value, std::string* unit) {
     const auto colon = line.find(": ");
     if (colon == std::string::npos || colon == 0) return false;
@@ -92,9 +123,9 @@ std::string write_report_file(const std::string& path) {
         return fmt::format("the report file \"{}\" must end in .html, .json or .xml", path);
     if (!LastRunRecord.started) return "there is no run to report yet";
     const FaultMapData map = collect_fault_map();
-    const std::string text = format == ReportFormat::Html   ? report_html(LastRunRecord, map)
-                             : format == ReportFormat::Json ? report_json(LastRunRecord, map)
-                                                            : report_junit(LastRunRecord, map);
+    const std::string text = valid_utf8(format == ReportFormat::Html   ? report_html(LastRunRecord, map)
+                                        : format == ReportFormat::Json ? report_json(LastRunRecord, map)
+                                                                       : report_junit(LastRunRecord, map));
     // Written beside the target and renamed, so a reader never sees half a report; every write is
     // checked (a full disk or a file-size limit), and a failed one leaves the old report as it was.
     const std::string temp = path + ".part";

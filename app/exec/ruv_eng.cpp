@@ -19,6 +19,7 @@
 #include "exec/ruv_sup.h"
 #include "exec/ruv_ui.h"
 #include "exec/testlist_file.h"
+#include "seqlist/testlist_file.h"
 
 std::vector<TestStep> TestSteps;
 
@@ -230,12 +231,21 @@ int ruv_startup(const RuvLaunch& launch) {
     const std::string list_path =
         launch.testlist_path.empty() ? defined_list_path(base, installed) : launch.testlist_path;
     TestListPath = list_path;
-    std::ifstream in(list_path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(list_path, ec)) {
+    // Asked before opening: a FIFO would block open() for ever, a directory reads as empty.
+    std::string problem = InputFileProblem(list_path);
+    std::ifstream in;
+    if (problem.empty()) {
+        in.open(list_path, std::ios::binary);
+        if (!in) problem = "cannot be read";
+    }
+    if (!problem.empty()) {
         Beep();
         const auto shown = std::filesystem::absolute(list_path, ec).string();
-        MessagePopup("QV-RLX Engine Error",
-                     fmt::format("ERROR: Cannot find the .RUV file:\n \" {} \"\n", shown).c_str());
+        const std::string text =
+            problem == "does not exist"
+                ? fmt::format("ERROR: Cannot find the .RUV file:\n \" {} \"\n", shown)
+                : fmt::format("ERROR: Cannot read the .RUV file:\n \" {} \"\n {}\n", shown, problem);
+        MessagePopup("QV-RLX Engine Error", text.c_str());
         return -2;
     }
     TestListRead list = read_test_list(in);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "dmm/hp34401a.h"
 #include "fake_visa.h"
@@ -18,7 +19,12 @@ constexpr int kReadings = 16;
 void agilent(std::uint8_t options) {
     ViSession vi = VI_NULL;
     if (hp34401a_init("TCPIP0::127.0.0.1::5025::SOCKET", options & 2, options & 4, &vi) != VI_SUCCESS) return;
+    hp34401a_setIdentity(vi, options & 16 ? "HEWLETT-PACKARD,34401A,0,11-5-2" : "Agilent,34410A,1,2");
     hp34401a_conf(vi, 6, options & 8 ? 1 : 0, 200.0, 0);
+    int code = 0;
+    std::array<char, 256> error{};
+    if (hp34401a_errorQuery(vi, &code, error.data()) == VI_SUCCESS && !std::memchr(error.data(), '\0', error.size()))
+        std::abort();
     for (int i = 0; i < kReadings; ++i) {
         double value = 0;
         ViStatus status = hp34401a_singleMeas(vi, &value);
@@ -37,6 +43,10 @@ void keithley(std::uint8_t options) {
     int vi = 0;
     if (Ke2015_Init("ASRL1::INSTR", options & 2 ? 1 : 0, &vi) != VI_SUCCESS) return;
     Ke2015_ConfigureOhms4w(vi, 200.0, 1.0, 5, 0, 1, options & 8 ? 1 : 0);
+    int code = 0;
+    std::array<char, 256> error{};
+    if (Ke2015_ErrorQuery(vi, &code, error.data()) == VI_SUCCESS && !std::memchr(error.data(), '\0', error.size()))
+        std::abort();
     for (int i = 0; i < kReadings; ++i) {
         std::int32_t count = 0;
         float reading = 0;

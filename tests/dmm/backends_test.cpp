@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "dmm/all_dmm_functions.h"
+#include "dmm/hp34401a.h"
 #include "dmm/measure_resistor.h"
 #include "dmm_fixture.h"
+#include "exec/ruv_eng.h"
 #include "scpibench/scpibench.h"
 #include "switchbench/bench.h"
 #include "visa/visa.h"
@@ -74,7 +76,7 @@ TEST_F(Backends, Hp34401CommandsReadingsAndRanges) {
         R"({"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET", "time_scale": 0})"));
     use(DMM_KIND_HP34401, kHp);
     ASSERT_EQ(init_DMM(), 1);
-    EXPECT_EQ(sent(kHp, 3), (Lines{"*CLS\r", "*IDN?", ":CONF:FRES 200.000000,MAX\r"}));
+    EXPECT_EQ(sent(kHp, 4), (Lines{"*CLS\r", "*IDN?", ":CONF:FRES 200.000000,MAX\r", "SYST:ERR?"}));
     EXPECT_NE(results().find("\nAgilent 34401A/34410A\nHEWLETT-PACKARD,34401A,0,11-5-2\n...done\n"),
               std::string::npos)
         << results();
@@ -87,12 +89,12 @@ TEST_F(Backends, Hp34401CommandsReadingsAndRanges) {
     EXPECT_EQ(sent(kHp), (Lines{":INIT;:FETC?\r"}));
 
     EXPECT_EQ(autorange_DMM(nDmm, 1), 0);
-    EXPECT_EQ(sent(kHp, 1), (Lines{":CONF:FRES AUTO,DEF\r"}));
+    EXPECT_EQ(sent(kHp, 2), (Lines{":CONF:FRES DEF,DEF\r", "SYST:ERR?"})); // the 34401A knows no AUTO
     EXPECT_EQ(read_DMM(nDmm, &v), 0);
     EXPECT_GT(v, 1e3); // the adapter's identification resistor, in auto range
     EXPECT_LT(v, 1e35);
     EXPECT_EQ(autorange_DMM(nDmm, 0), 0);
-    EXPECT_EQ(sent(kHp, 2), (Lines{":INIT;:FETC?\r", ":CONF:FRES 200.000000,MAX\r"}));
+    EXPECT_EQ(sent(kHp, 3), (Lines{":INIT;:FETC?\r", ":CONF:FRES 200.000000,MAX\r", "SYST:ERR?"}));
 
     ui_headless::AddPopupRule("Init DMM Error", "ok");
     EXPECT_EQ(setrange_DMM_HP34401(nDmm, 5), 2);
@@ -105,23 +107,42 @@ TEST_F(Backends, Hp34401CommandsReadingsAndRanges) {
 
 TEST_F(Backends, Hp34401FaultsGiveStatusTwoWithinTheTimeOut) {
     start(bench_with(
-        R"({"emulator": "34410A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET", "time_scale": 0})"));
+        R"({"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET", "time_scale": 0})"));
     use(DMM_KIND_HP34401, kHp);
     ASSERT_EQ(init_DMM(), 1);
     ASSERT_EQ(viSetAttribute(static_cast<ViSession>(nDmm), VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
-    for (auto fault : {qvscpi::Fault::NoAnswer, qvscpi::Fault::Garbage, qvscpi::Fault::Nul,
-                       qvscpi::Fault::Flood, qvscpi::Fault::LateAnswer}) {
-        qvscpi::set_fault(kHp, fault, 400);
+    struct Case {
+        qvscpi::Fault fault;
+        int ms;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {qvscpi::Fault::NoAnswer, 0, "no answer within 0.3 s"},
+        {qvscpi::Fault::Garbage, 0, "the reply is not a reading"},
+        {qvscpi::Fault::Nul, 0, "the reply is not a reading"},
+        {qvscpi::Fault::Flood, 0, "the instrument sent a reply without end"},
+        // bytes without end for far longer than the time-out: the reading still ends in time
+        {qvscpi::Fault::Flood, 20000, "the instrument sent a reply without end"},
+        {qvscpi::Fault::LateAnswer, 400, "no answer within 0.3 s"},
+    };
+    for (const auto& c : cases) {
+        // Replies still on their way from the case before are dropped before the fault is set.
+        usleep(200000);
+        viFlush(static_cast<ViSession>(nDmm), VI_READ_BUF_DISCARD | VI_IO_IN_BUF);
+        qvscpi::set_fault(kHp, c.fault, c.ms);
         ui_headless::ClearPopupLog();
         const auto start = std::chrono::steady_clock::now();
         double v = 0;
-        EXPECT_EQ(read_DMM(nDmm, &v), 2) << static_cast<int>(fault);
+        EXPECT_EQ(read_DMM(nDmm, &v), 2) << c.cause;
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
-        EXPECT_EQ(popups(), (Lines{"DMM Error | Read from DMM"}));
-        EXPECT_NE(results().find("\nDMM Read Error\n"), std::string::npos);
+        EXPECT_EQ(popups(), (Lines{std::string("DMM Error | Read from DMM: ") + c.cause}));
+        EXPECT_NE(results().find(std::string("\nDMM Read Error: ") + c.cause + "\n"), std::string::npos);
         qvscpi::set_fault(kHp, qvscpi::Fault::None);
-        if (fault == qvscpi::Fault::LateAnswer) usleep(300000); // the late reply arrives, and is dropped
-        EXPECT_EQ(read_DMM(nDmm, &v), 0) << static_cast<int>(fault);
+        if (c.fault == qvscpi::Fault::LateAnswer) usleep(300000); // the late reply arrives, and is dropped
+        // a flood still under way is dropped in bounded pieces until the instrument stops
+        for (int i = 0; i < 100 && read_DMM(nDmm, &v) != 0; ++i)
+            EXPECT_EQ(c.fault, qvscpi::Fault::Flood);
+        EXPECT_EQ(read_DMM(nDmm, &v), 0) << c.cause;
         EXPECT_EQ(v, 1e99);
     }
     // a reply split across packets is one reading
@@ -131,14 +152,69 @@ TEST_F(Backends, Hp34401FaultsGiveStatusTwoWithinTheTimeOut) {
     EXPECT_EQ(read_DMM(nDmm, &v), 0);
     EXPECT_GT(v, 1e3);
     EXPECT_LT(v, 1e35);
-    // a cut connection fails every read until the instrument is opened again
+    // a cut connection says so, and the next Initialize opens the instrument again
     qvscpi::set_fault(kHp, qvscpi::Fault::Cut);
+    ui_headless::ClearPopupLog();
     EXPECT_EQ(read_DMM(nDmm, &v), 2);
+    EXPECT_EQ(popups(), (Lines{"DMM Error | Read from DMM: the instrument closed the connection"}));
+    EXPECT_EQ(dmm_initialized, 0);
     qvscpi::set_fault(kHp, qvscpi::Fault::None);
-    EXPECT_EQ(read_DMM(nDmm, &v), 2);
-    close_DMM(nDmm);
     ASSERT_EQ(init_DMM(), 1);
     EXPECT_EQ(read_DMM(nDmm, &v), 0);
+}
+
+// STOP (and Ctrl-C or TERM, which press it) ends a read that waits for a silent instrument.
+TEST_F(Backends, StopEndsAReadThatWaitsForTheInstrument) {
+    start(bench_with(
+        R"({"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::5025::SOCKET", "time_scale": 0})"));
+    use(DMM_KIND_HP34401, kHp);
+    ASSERT_EQ(init_DMM(), 1);
+    qvscpi::set_fault(kHp, qvscpi::Fault::NoAnswer);
+    static int calls;
+    calls = 0;
+    ui_headless::SetProcessEventsHook([] {
+        if (++calls == 3) SDR = 1; // the operator presses STOP while the read waits
+    });
+    isRunning = 1;
+    SDR = 0;
+    const auto start = std::chrono::steady_clock::now();
+    double v = 0;
+    EXPECT_EQ(read_DMM(nDmm, &v), 2);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    isRunning = 0;
+    SDR = 0;
+    ui_headless::SetProcessEventsHook(nullptr);
+    EXPECT_LT(took, 2.0); // the time-out is 10 s
+    EXPECT_EQ(popups(), (Lines{"DMM Error | Read from DMM: stopped by the operator"}));
+}
+
+// The autorange form the identified instrument accepts, and its error queue read after
+// configuring: an instrument that refuses the settings stops the step with its own error.
+TEST_F(Backends, Hp34401AutorangeByModelAndTheErrorQueue) {
+    struct Case {
+        const char* model;
+        const char* line;
+    };
+    for (const Case c : {Case{"34401A", ":CONF:FRES DEF,DEF\r"}, Case{"34410A", ":CONF:FRES AUTO,DEF\r"}}) {
+        start(bench_with(
+            fmt::format(R"({{"emulator": "{}", "resource": "{}", "time_scale": 0}})", c.model, kHp)));
+        use(DMM_KIND_HP34401, kHp);
+        ASSERT_EQ(init_DMM(), 1) << c.model;
+        sent(kHp, 4);
+        EXPECT_EQ(autorange_DMM(nDmm, 1), 0) << c.model;
+        EXPECT_EQ(sent(kHp, 2), (Lines{c.line, "SYST:ERR?"}));
+        close_DMM(nDmm);
+        qvscpi::stop();
+    }
+    // a 34401A taken for a later model refuses AUTO, and the operator is told
+    start(bench_with(fmt::format(R"({{"emulator": "34401A", "resource": "{}", "time_scale": 0}})", kHp)));
+    use(DMM_KIND_HP34401, kHp);
+    ui_headless::AddPopupRule("Init DMM Error", "ok");
+    ASSERT_EQ(init_DMM(), 1);
+    hp34401a_setIdentity(static_cast<ViSession>(nDmm), "Agilent Technologies,34410A,1,2");
+    EXPECT_EQ(autorange_DMM(nDmm, 1), 2);
+    EXPECT_EQ(popups(), (Lines{"Init DMM Error | Set Function AutoRange 4W Ohm: instrument error -224, "
+                               "\"Illegal parameter value\""}));
 }
 
 TEST_F(Backends, Hp34401InitFailuresAreReported) {
@@ -161,8 +237,8 @@ TEST_F(Backends, KeithleyOverASerialLine) {
     ASSERT_EQ(init_DMM(), 1) << (popups().empty() ? "" : popups()[0]);
     const std::string configure = ":SENS:FUNC 'FRES';:SENS:FRES:NPLC 1;:SENS:FRES:DIG 5;:SENS:FRES:AVER:STAT "
                                   "OFF;:SENS:FRES:AVER:COUN 1;";
-    EXPECT_EQ(sent(kKe, 4), (Lines{"*IDN?", "*RST;*CLS;:INIT:CONT OFF;:TRIG:SOUR IMM;:FORM:ELEM READ",
-                                   "*IDN?", configure + ":SENS:FRES:RANG 200"}));
+    EXPECT_EQ(sent(kKe, 5), (Lines{"*IDN?", "*RST;*CLS;:INIT:CONT OFF;:TRIG:SOUR IMM;:FORM:ELEM READ",
+                                   "*IDN?", configure + ":SENS:FRES:RANG 200", "SYST:ERR?"}));
     EXPECT_NE(
         results().find(
             "\nKeithley Series 2000\n\nKEITHLEY INSTRUMENTS INC.,MODEL 2015,1234567,B13 /A02\n...done\n"),
@@ -173,7 +249,7 @@ TEST_F(Backends, KeithleyOverASerialLine) {
     EXPECT_EQ(v, 1e99);
     EXPECT_EQ(sent(kKe), (Lines{":READ?"}));
     EXPECT_EQ(autorange_DMM(nDmm, 1), 0);
-    EXPECT_EQ(sent(kKe, 1), (Lines{configure + ":SENS:FRES:RANG:AUTO ON"}));
+    EXPECT_EQ(sent(kKe, 2), (Lines{configure + ":SENS:FRES:RANG:AUTO ON", "SYST:ERR?"}));
     EXPECT_EQ(read_DMM(nDmm, &v), 0);
     EXPECT_GT(v, 1e3);
     EXPECT_LT(v, 1e35);
@@ -181,7 +257,9 @@ TEST_F(Backends, KeithleyOverASerialLine) {
     int vi = nDmm;
     EXPECT_EQ(viSetAttribute(static_cast<ViSession>(vi), VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
     qvscpi::set_fault(kKe, qvscpi::Fault::NoAnswer);
+    ui_headless::ClearPopupLog();
     EXPECT_EQ(read_DMM(nDmm, &v), 2);
+    EXPECT_EQ(popups(), (Lines{"DMM Error | Read from DMM: no answer within 0.3 s"}));
     qvscpi::set_fault(kKe, qvscpi::Fault::None);
     EXPECT_EQ(read_DMM(nDmm, &v), 0);
     EXPECT_EQ(close_DMM(nDmm), 1);

@@ -3,12 +3,14 @@
 #include <csignal>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "batch_fixture.h"
 #include "exec/batch_mode.h"
+#include "exec/report.h"
 #include "exec/ruv_sup.h"
 #include "report_check.h"
 #include "test_name.h"
@@ -30,24 +32,48 @@ TEST_P(BadCommandLine, IsRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadCommandLine,
-    ::testing::Values(BadLine{{"--frobnicate"}, "unknown option \"--frobnicate\""},
-                      BadLine{{"--headless", "--run"}, "--run needs a value"},
-                      BadLine{{"--headless", "--log", ""}, "--log needs a value"},
-                      BadLine{{"--headless", "--loop", "0"}, "1 or more"},
-                      BadLine{{"--headless", "--loop", "3x"}, "1 or more"},
-                      BadLine{{"--headless", "--loop", "2", "--continuous"}, "exclude each other"},
-                      BadLine{{"--run", "all"}, "need --headless"},
-                      BadLine{{"--headless", "--answer", "no-equals"}, "TITLE=BUTTON"},
-                      BadLine{{"--headless", "--run", "all,A"}, "--run all"},
-                      BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
-                      BadLine{{"--headless", "--report", "r.txt"}, ".html, .json or .xml"},
-                      BadLine{{"--report", "r.html"}, "need --headless"}),
-    name_by([](const BadLine& c) {
-        std::string words;
-        for (const auto& a : c.args)
-            words += a + " ";
-        return words;
-    }));
+    ::testing::Values(
+        BadLine{{"--frobnicate"}, "unknown option \"--frobnicate\""},
+        BadLine{{"--headless", "--run"}, "--run needs a value"},
+        BadLine{{"--headless", "--log", ""}, "--log needs a value"},
+        BadLine{{"--headless", "--loop", "0"}, "1 or more"},
+        BadLine{{"--headless", "--loop", "3x"}, "1 or more"},
+        BadLine{{"--headless", "--loop", "2", "--continuous"}, "exclude each other"},
+        BadLine{{"--run", "all"}, "need --headless"},
+        BadLine{{"--headless", "--answer", "no-equals"}, "TITLE=BUTTON"},
+        BadLine{{"--headless", "--run", "all,A"}, "--run all"},
+        BadLine{{"--headless", "--screenshot", "x.png"}, "--screenshot"},
+        BadLine{{"--headless", "--report", "r.txt"}, ".html, .json or .xml"},
+        BadLine{{"--report", "r.html"}, "need --headless"},
+        // an answer no popup can take is refused, not silently ignored
+        BadLine{{"--headless", "--answer", "FAIL=frobnicate"},
+                "no popup of the program has the button \"frobnicate\""},
+        BadLine{{"--headless", "--answer", "DCSELECT=DC1ST:1,DC2ND:2"}, "the last item is ok or cancel"},
+        BadLine{{"--headless", "--answer", "DCSELECT=DC3RD:1,ok"}, "\"DC3RD:1\" is not CONTROL:NUMBER"},
+        BadLine{{"--headless", "--answer", "POPUP2_PNL=K_1:x,ok"}, "\"K_1:x\" is not CONTROL:NUMBER"},
+        BadLine{{"--headless", "--report", "a.json", "--report", "b.JSON"}, "one file per format"},
+        BadLine{{"--bench", "/nonexistent/bench.json"}, "cannot be found"},
+        BadLine{{"--bench", "/dev/null"}, "is a device, not a file"},
+        BadLine{{"--bench", "/tmp"}, "is a directory"}));
+
+TEST(CommandLine, AnswersForPopupsAndSelectionPanelsAndSeveralReports) {
+    std::string error;
+    const auto cmd = parse_command_line({"--headless", "--answer", "Calibration=Single Channel", "--answer",
+                                         "Calibration=text:2", "--answer", "DCSELECT=DC1ST:1,DC2ND:3,ok",
+                                         "--answer", "POPUP2_PNL=K_1:2,cancel", "--report", "r.html",
+                                         "--report", "r.xml", "--report", "r.json"},
+                                        &error);
+    ASSERT_TRUE(cmd.has_value()) << error;
+    EXPECT_EQ(cmd->answers, (std::vector<std::pair<std::string, std::string>>{
+                                {"Calibration", "Single Channel"}, {"Calibration", "text:2"}}));
+    ASSERT_EQ(cmd->panel_answers.size(), 2u);
+    EXPECT_EQ(cmd->panel_answers[0].panel, "DCSELECT");
+    EXPECT_EQ(cmd->panel_answers[0].values,
+              (std::vector<std::pair<std::string, int>>{{"DC1ST", 1}, {"DC2ND", 3}}));
+    EXPECT_TRUE(cmd->panel_answers[0].ok);
+    EXPECT_FALSE(cmd->panel_answers[1].ok);
+    EXPECT_EQ(cmd->reports, (std::vector<std::string>{"r.html", "r.xml", "r.json"}));
+}
 
 TEST(CommandLine, FullBatchLineIsTakenApart) {
     std::string error;
@@ -234,10 +260,45 @@ TEST_F(Batch, JsonReportFollowsItsPublishedSchema) {
     EXPECT_EQ(schema_violations(schema, broken).size(), 2u);
 }
 
-TEST_F(Batch, ReportThatCannotBeWrittenIsNoPass) {
+TEST_F(Batch, ReportThatCannotBeWrittenIsNoPassAndIsFoundBeforeTheRun) {
     batch("P t_pass\n", {"--run", "P", "--report", (dir / "no-such-dir" / "r.html").string()});
     EXPECT_EQ(exit_code, 2);
-    EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+    EXPECT_NE(err.find("is in a directory that does not exist"), std::string::npos) << err;
+    EXPECT_EQ(out.find("BEGIN"), std::string::npos) << "the run went ahead: " << out;
+}
+
+// Test names are bytes from a file; every report is valid UTF-8 whatever they hold, and the JUnit
+// XML stays well-formed. One run writes one report per format.
+TEST_F(Batch, ReportsAreValidUtf8WhateverTheNamesHold) {
+    batch("P\xff\xc3(\xed\xa0\x80 t_pass\nQ t_pass\n",
+          {"--run", "all", "--report", (dir / "r.xml").string(), "--report", (dir / "r.json").string(),
+           "--report", (dir / "r.html").string()});
+    const JUnitSuite suite = read_junit(read_file(dir / "r.xml"));
+    ASSERT_TRUE(suite.ok) << suite.error;
+    ASSERT_EQ(suite.cases.size(), 2u);
+    EXPECT_EQ(suite.cases[0].name, "P\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD");
+    for (const char* name : {"r.xml", "r.json", "r.html"}) {
+        const std::string text = read_file(dir / name);
+        EXPECT_EQ(valid_utf8(text), text) << name;
+    }
+    EXPECT_TRUE(nlohmann::json::accept(read_file(dir / "r.json")));
+}
+
+TEST(ValidUtf8, ReplacesEveryByteOutsideAWellFormedSequence) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain ascii", "plain ascii"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"a\xff"
+         "b",
+         "a\uFFFDb"},
+        {"\xc3", "\uFFFD"},                               // cut short at the end
+        {"\xc0\xaf", "\uFFFD\uFFFD"},                     // overlong
+        {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
+    };
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(valid_utf8(in), expected) << in;
 }
 
 // File > Save Report... in the window: refused before a run, written by extension after one.
@@ -267,10 +328,11 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome run_program(const std::string& args) {
+// `env`: NAME=VALUE settings for the program. A program that blocks is ended after 60 s.
+Outcome run_program(const std::string& args, const std::string& env = "") {
     const auto base = std::filesystem::temp_directory_path() / ("qvrlx-bin-" + std::to_string(getpid()));
-    const std::string command =
-        std::string(QVRLX_BIN) + " " + args + " >" + base.string() + ".out 2>" + base.string() + ".err";
+    const std::string command = "timeout 60 env " + env + " " + std::string(QVRLX_BIN) + " " + args + " >" +
+                                base.string() + ".out 2>" + base.string() + ".err";
     const int raw = std::system(command.c_str());
     Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
     o.out = read_file(base.string() + ".out");
@@ -338,6 +400,75 @@ TEST(Program, RefusedBenchIsReportedAndGivesTwo) {
     EXPECT_NE(o.err.find(fault), std::string::npos) << o.err;
     EXPECT_NE(o.out.find(fault), std::string::npos) << o.out;
     EXPECT_EQ(o.err.find("no discovered module matches"), std::string::npos) << o.err;
+}
+
+// Inputs that are not files, and outputs that cannot be written, are refused by name before the
+// run starts, and nothing blocks on a FIFO.
+TEST(Program, HostileInputsAndOutputsAreRefusedBeforeTheRun) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qvrlx-hostile-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "loop_b", dir / "loop_a");
+    fs::create_symlink(dir / "loop_a", dir / "loop_b");
+    struct Case {
+        std::string args, env, error;
+    };
+    const std::string run = " --dmm simulate --run all";
+    const Case cases[] = {
+        {"--headless --testlist " + (dir / "fifo").string() + run, "",
+         "ERROR: Cannot read the .RUV file:\\n \" " + (dir / "fifo").string() +
+             " \"\\n is a FIFO, not a file"},
+        {"--headless --testlist " + dir.string() + run, "", "is a directory"},
+        {"--headless --bench " + (dir / "loop_a").string() + run, "", "is a loop of symbolic links"},
+        {"--headless" + run, "QVRLX_BENCH=" + (dir / "fifo").string(), "(QVRLX_BENCH) is a FIFO, not a file"},
+        {"--headless" + run, "QVRLX_BENCH=" + dir.string(), "(QVRLX_BENCH) is a directory"},
+        {"--headless --bench demo --report " + (dir / "none" / "r.json").string() + run, "",
+         "is in a directory that does not exist"},
+        {"--headless --bench demo --report " + (dir / "d.json").string() + run, "", "is a directory"},
+        {"--headless --bench demo --log " + (dir / "x.log").string() + run, "", "is a directory"},
+    };
+    fs::create_directories(dir / "d.json");
+    fs::create_directories(dir / "x.log");
+    for (const auto& c : cases) {
+        const Outcome o = run_program(c.args, c.env);
+        EXPECT_NE(o.err.find(c.error), std::string::npos) << c.args << "\n" << o.err;
+        EXPECT_EQ(o.status, 2) << c.args;
+        EXPECT_EQ(o.out.find("BEGIN"), std::string::npos) << "the run started: " << c.args;
+    }
+    fs::remove_all(dir);
+}
+
+// The steps of the full test list that wait on a selection panel or ask in popups that share a
+// title run unattended from the command line's answers.
+TEST(Program, SelectionPanelsAndSharedTitlesAreAnsweredInBatchMode) {
+    struct Case {
+        const char* module;
+        const char* step;
+        std::string answers;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"KM-247", "Scan_Isolation_Selected", "--answer DCSELECT=DC1ST:1,DC2ND:2,ok",
+         "[panel] DCSELECT -> ok"},
+        {"KM-957", "Scan_Single_Crosspoint", "--answer POPUP1_PNL=COLUMN:2,ROW:1,ROW_2:2,SUB:1,DC:1,ok",
+         "[panel] POPUP1_PNL -> ok"},
+        {"KM-241-2", "Scan_Single_Uncommitted", "--answer POPUP2_PNL=K_1:1,K_2:3,K_3:0,K_4:0,K_5:0,ok",
+         "[panel] POPUP2_PNL -> ok"},
+        {"KM-958-3", "Rcard_CalAdjustment",
+         "--answer 'Calibration=Single Channel' --answer Calibration=text:2 --answer Calibration=ok",
+         "Calibrating ch2"},
+    };
+    const std::string list = (std::filesystem::path(QVRLX_BIN).parent_path() / "QV-RLX.INP").string();
+    for (const auto& c : cases) {
+        const Outcome o =
+            run_program("--headless --bench demo --testlist " + list + " --dmm custom:bench --module " +
+                        c.module + " --run Initialize," + c.step + " " + c.answers);
+        EXPECT_NE((o.err + o.out).find(c.shows), std::string::npos) << c.step << "\n" << o.err << o.out;
+        EXPECT_EQ((o.err + o.out).find("no operator answer"), std::string::npos) << c.step << "\n" << o.out;
+        EXPECT_EQ(o.status, 0) << c.step << "\n" << o.err;
+    }
 }
 
 TEST(Program, MissingTestListIsReportedAndGivesTwo) {

@@ -2,6 +2,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "seqlist/testlist_file.h"
@@ -55,7 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("A step_a\nB\x01\xff step_b\n") + "C step_c",
                  {{"A", "step_a"}, {"C", "step_c"}},
                  1},
-        ReadCase{"only_comments", "# one\n#two\n", {}, 0}),
+        ReadCase{"only_comments", "# one\n#two\n", {}, 0},
+        // Line ends of every kind, also mixed: no entry after the first is lost.
+        ReadCase{"cr_only",
+                 "A step_a\rB step_b\r#c step_c\rD step_d",
+                 {{"A", "step_a"}, {"B", "step_b"}, {"D", "step_d"}},
+                 0},
+        ReadCase{"mixed_ends",
+                 "A step_a\r\nB step_b\rC step_c\n\r\rD step_d\n",
+                 {{"A", "step_a"}, {"B", "step_b"}, {"C", "step_c"}, {"D", "step_d"}},
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadTestList, MissingFileIsNotOpened) {
@@ -100,10 +112,11 @@ TEST(ReadTestList, InputWithoutEndIsReadOnlyUpToTheBound) {
             EXPECT_LE(lines.size(), 1u) << int(c);
         }
     }
+    // A device is no test list: refused by name before anything reads it.
     const auto file = ReadTestListFile("/dev/zero");
-    EXPECT_TRUE(file.opened);
+    EXPECT_FALSE(file.opened);
+    EXPECT_EQ(file.problem, "is a device, not a file");
     EXPECT_TRUE(file.entries.empty());
-    EXPECT_EQ(file.problems.size(), 1u);
 }
 
 TEST(WriteTestList, SixBlanksAndReadBack) {
@@ -131,3 +144,51 @@ TEST(WriteTestList, FailureLeavesThePreviousListWhole) {
 }
 
 } // namespace
+
+// Inputs that are no readable file are named for what they are, before anything opens them (a
+// FIFO would block open() for ever).
+TEST(InputFile, WhatIsNotARegularFileIsNamed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("seqlist_inputs_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "list.ruv") << "A step_a\n";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "loop_b", dir / "loop_a");
+    fs::create_symlink(dir / "loop_a", dir / "loop_b");
+    const std::pair<fs::path, const char*> cases[] = {
+        {dir / "list.ruv", ""},
+        {dir / "fifo", "is a FIFO, not a file"},
+        {dir, "is a directory"},
+        {dir / "loop_a", "is a loop of symbolic links"},
+        {dir / "missing", "does not exist"},
+        {"/dev/null", "is a device, not a file"},
+    };
+    for (const auto& [path, problem] : cases) {
+        EXPECT_EQ(InputFileProblem(path.string()), problem) << path;
+        const auto file = ReadTestListFile(path.string());
+        EXPECT_EQ(file.opened, *problem == '\0') << path;
+        EXPECT_EQ(file.problem, problem) << path;
+    }
+    fs::remove_all(dir);
+}
+
+// Saving over a link writes the file it points to (by temporary file and rename) and leaves the
+// link; a temporary file a crash left behind is replaced, never read or kept.
+TEST(WriteTestList, ThroughASymlinkToItsTargetAndOverAStaleTemporary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("seqlist_link_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "lists");
+    std::ofstream(dir / "lists" / "real.ruv") << "Old old_step\n";
+    fs::create_symlink(fs::path("lists") / "real.ruv", dir / "QV-RLX.RUV");
+    std::ofstream(dir / "lists" / "real.ruv.tmp") << "Stale half_written\nmore garbage\n";
+    ASSERT_EQ(WriteTestListFile((dir / "QV-RLX.RUV").string(), {{"New", "new_step"}}), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "QV-RLX.RUV"));
+    const auto file = ReadTestListFile((dir / "lists" / "real.ruv").string());
+    ASSERT_EQ(file.entries.size(), 1u);
+    EXPECT_EQ(file.entries[0].name, "New");
+    EXPECT_FALSE(fs::exists(dir / "lists" / "real.ruv.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "QV-RLX.RUV.tmp"));
+    fs::remove_all(dir);
+}

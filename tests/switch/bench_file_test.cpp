@@ -31,6 +31,16 @@ TEST(BenchFile, BadInputNamesItsPlace) {
         {"{\"modules\": [", "malformed JSON"},
         {R"({"modules": [5e999]})", "malformed JSON"}, // a number no double holds
         {"[]", "bench: must be an object"},
+        // nested without end: refused before it is parsed or copied
+        {R"({"modules": [], "dmms": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "bench: nested more than 64 levels deep at byte 88"},
+        {R"({"modules": [], "dmms": [{"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::70000::SOCKET"}]})",
+         "dmms[0].resource: the port \"70000\" is not a number from 1 to 65535"},
+        {R"({"modules": [], "dmms": [{"emulator": "34401A", "resource": "TCPIP0::127.0.0.1::0::SOCKET"}]})",
+         "dmms[0].resource: the port \"0\" is not a number from 1 to 65535"},
+        {R"({"modules": [], "dmms": [{"family": "tvx"}, {"emulator": "3458A", "resource": "ASRL1::INSTR"}]})",
+         "dmms[1].emulator: not 34401A, 34410A, 34460A, 34461A, 34465A, 34470A, 2000, 2010 or 2015"},
+        {R"({"modules": [], "dmms": [7]})", "dmms[0]: must be an object"},
         {R"({"modules": [{"resource": "PXI1::1::INSTR", "model": "KM-999"}]})",
          "modules[0].model: unknown model \"KM-999\""},
         {R"({"modules": [{"model": "KM-241-1"}]})", "modules[0]: \"resource\" is missing"},

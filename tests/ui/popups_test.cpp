@@ -92,6 +92,23 @@ TEST_F(Headless, FirstMatchingRuleAnswersAfterTheQueueRunsDry) {
     EXPECT_TRUE(ui_headless::UnansweredPopups().empty());
 }
 
+// Popups that share a title (every adjustment popup is "Calibration") take the rules given for
+// that title in order; the last one answers every popup after it.
+TEST_F(Headless, RulesForOneTitleAnswerItsPopupsInOrder) {
+    ui_headless::AddPopupRule("Calibration", "All Channels");
+    ui_headless::AddPopupRule("FAIL", "NO");
+    ui_headless::AddPopupRule("Calibration", "yes");
+    ui_headless::AddPopupRule("Calibration", "no");
+    EXPECT_EQ(GenericMessagePopup("Calibration", "Which channel?", "Single Channel", "All Channels",
+                                  "Factory Restore", 1, 0),
+              2);
+    EXPECT_EQ(pause_popup(), 2);
+    EXPECT_EQ(ConfirmPopup("Calibration", "store?"), 1);
+    EXPECT_EQ(ConfirmPopup("Calibration", "store?"), 0);
+    EXPECT_EQ(ConfirmPopup("Calibration", "store?"), 0); // the last rule stays
+    EXPECT_TRUE(ui_headless::UnansweredPopups().empty());
+}
+
 TEST_F(Headless, UnansweredPopupIsReportedWithItsText) {
     EXPECT_EQ(MessagePopup("        ERROR:", "Unable To Open Log File"), 0);
     const auto missed = ui_headless::UnansweredPopups();

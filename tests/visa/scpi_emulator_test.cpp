@@ -25,7 +25,7 @@ TEST(ScpiEmulator, HeadersPathsAndTheErrorQueue) {
                  {"*idn?", "HEWLETT-PACKARD,34401A,0,11-5-2"},
                  {":CONF:FRES 200.000000,MAX", ""},
                  {":INIT;:FETC?", "+1.25000000E+01"},
-                 {"configure:fresistance auto,def;:read?", "+1.25000000E+01"},
+                 {"configure:fresistance def,def;:read?", "+1.25000000E+01"},
                  {"MEASure:FRESistance? 100", "+1.25000000E+01"},
                  {"SENS:FRES:NPLC 1;RANG 1000;RANG?", "+1.000000E+03"}, // ';' keeps the path
                  {"FRES:NPLC?", "+1.000000E+00"},                       // [SENSe:] is optional
@@ -48,12 +48,12 @@ TEST(ScpiEmulator, RangesOverloadAndFormatsPerModel) {
     ScpiDmm hp10(Model::HP34410A, [&] { return ohms; });
     ScpiDmm ke(Model::KE2015, [&] { return ohms; });
     EXPECT_EQ(hp.execute("MEAS:FRES? 200,MAX"), "+9.90000000E+37"); // open
-    EXPECT_EQ(ke.execute("MEAS:FRES? 200"), "+9.9E37");
+    EXPECT_EQ(ke.execute("MEAS:FRES?"), "+9.9E37");
     ohms = 1150; // within the 1 kOhm range's 20 % over range
     EXPECT_EQ(hp.execute("MEAS:FRES? 200,MAX"), "+1.15000000E+03");
     ohms = 1300;
     EXPECT_EQ(hp.execute("MEAS:FRES? 200,MAX"), "+9.90000000E+37");
-    EXPECT_EQ(hp.execute("MEAS:FRES? AUTO,DEF"), "+1.30000000E+03"); // auto range finds it
+    EXPECT_EQ(hp.execute("MEAS:FRES? DEF,DEF"), "+1.30000000E+03"); // auto range finds it
     EXPECT_EQ(hp10.execute("MEAS:FRES?"), "+1.300000000000000E+03");
     EXPECT_EQ(ke.execute(":SENS:FUNC 'FRES';:SENS:FRES:RANG:AUTO ON;:READ?"), "+1.30000000E+03");
     // the integration time follows the resolution: MAX is the fastest, DEF ten cycles
@@ -62,6 +62,31 @@ TEST(ScpiEmulator, RangesOverloadAndFormatsPerModel) {
     hp.execute("CONF:FRES 200,DEF;:READ?");
     EXPECT_GT(hp.busy_seconds(), 100 * fast);
     EXPECT_DOUBLE_EQ(hp.busy_seconds(), 10 / 50.0);
+}
+
+// What the real instruments refuse, the bench instruments refuse with the same error: a program
+// that sends it finds out from the error queue.
+TEST(ScpiEmulator, RefusesWhatTheInstrumentRefuses) {
+    struct Case {
+        Model model;
+        const char* command;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Model::HP34401A, ":CONF:FRES AUTO,DEF", "-224,\"Illegal parameter value\""}, // AUTO is 34410A on
+        {Model::HP34401A, "MEAS:FRES? AUTO", "-224,\"Illegal parameter value\""},
+        {Model::HP34410A, ":CONF:FRES AUTO,DEF", "+0,\"No error\""},
+        {Model::HP34401A, ":CONF:FRES DEF,DEF", "+0,\"No error\""},
+        {Model::KE2015, ":CONF:FRES 200", "-108,\"Parameter not allowed\""}, // CONF takes none
+        {Model::KE2000, ":SENS:FRES:NPLC 50", "-222,\"Data out of range\""}, // 10 at most
+        {Model::HP34401A, ":SENS:FRES:NPLC 50", "+0,\"No error\""},
+        {Model::KE2015, ":CONF:FRES", "+0,\"No error\""},
+    };
+    for (const auto& c : cases) {
+        ScpiDmm dmm(c.model, [] { return 100.0; });
+        dmm.execute(c.command);
+        EXPECT_EQ(dmm.execute("SYST:ERR?"), c.error) << c.command;
+    }
 }
 
 struct Successor {

@@ -100,7 +100,7 @@ TEST_P(Faults, EndInTheirStatusWithinTheTimeOut) {
     qvscpi::set_fault(c.resource, c.fault, c.ms);
     const auto start = std::chrono::steady_clock::now();
     ViStatus status = 0;
-    std::string reply = query(vi, "MEAS:FRES? 100\n", &status); // over range: no path
+    std::string reply = query(vi, "FUNC \"FRES\";:FRES:RANG 100;:READ?\n", &status); // over range: no path
     const double took = seconds_since(start);
     EXPECT_EQ(status, c.status) << describe(status);
     if (!c.reply.empty()) {

@@ -27,7 +27,8 @@ std::int32_t send(int vi, const std::string& text) {
                    static_cast<ViUInt32>(line.size()), &written);
 }
 
-// Reads one reply line; a reply that does not end within the buffer is drained and refused.
+// Reads one reply line; a reply that does not end within the buffer is refused and what follows
+// it dropped (within bounds: an instrument that keeps sending must not hold the program).
 std::int32_t read_line(int vi, std::string* reply) {
     std::array<char, 256> buffer{};
     ViUInt32 got = 0;
@@ -35,11 +36,8 @@ std::int32_t read_line(int vi, std::string* reply) {
                              buffer.size(), &got);
     if (status < 0) return status;
     if (status == VI_SUCCESS_MAX_CNT) {
-        std::array<unsigned char, 4096> scratch;
-        while (viRead(static_cast<ViSession>(vi), scratch.data(), scratch.size(), &got) ==
-               VI_SUCCESS_MAX_CNT) {
-        }
-        return KE2015_ERROR_INTERPRET;
+        viFlush(static_cast<ViSession>(vi), VI_READ_BUF_DISCARD | VI_IO_IN_BUF);
+        return KE2015_ERROR_REPLY_TOO_LONG;
     }
     reply->assign(buffer.data(), got);
     return VI_SUCCESS;
@@ -159,9 +157,17 @@ std::int32_t Ke2015_errorMessage(int vi, std::int32_t status, char* text) {
         std::snprintf(text, 256, "ERROR: Identification query failed");
     else if (status == KE2015_ERROR_INTERPRET)
         std::snprintf(text, 256, "ERROR: Interpreting the instrument's response");
+    else if (status == KE2015_ERROR_REPLY_TOO_LONG)
+        std::snprintf(text, 256, "ERROR: Reply too long");
     else
         std::snprintf(text, 256, "Unknown Error 0x%08X", code);
     return VI_SUCCESS;
+}
+
+std::int32_t Ke2015_ErrorQuery(int vi, int* code, char* text) {
+    if (!code) return KE2015_ERROR_PARAMETER + 1;
+    if (!text) return KE2015_ERROR_PARAMETER + 2;
+    return qvvisa::query_error_queue(static_cast<ViSession>(vi), code, text, 256);
 }
 
 std::int32_t Ke2015_close(int vi) {

@@ -115,6 +115,7 @@ struct LoopFrame {
 
 struct PopupState {
     std::vector<std::pair<std::string, std::string>> rules;
+    std::map<std::string, std::size_t> ruleUses; // answers already taken, by title part
     std::deque<std::string> queue;
     ui_headless::Unanswered policy = ui_headless::Unanswered::TakeDefault;
     std::vector<ui_headless::PopupRecord> log;

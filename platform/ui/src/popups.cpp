@@ -125,8 +125,16 @@ PopupResult show(const PopupRequest& req) {
             ps.queue.pop_front();
             rec.answered = apply_answer(req, answer, res);
         } else {
-            for (const auto& [titleContains, answer] : ps.rules) {
+            for (const auto& rule : ps.rules) {
+                const std::string& titleContains = rule.first;
                 if (req.title.find(titleContains) == std::string::npos) continue;
+                // The n-th popup of this title takes the n-th rule given for it.
+                std::vector<const std::string*> sequence;
+                for (const auto& [title, answer] : ps.rules)
+                    if (title == titleContains) sequence.push_back(&answer);
+                std::size_t& used = ps.ruleUses[titleContains];
+                const std::string& answer = *sequence[std::min(used, sequence.size() - 1)];
+                ++used;
                 rec.answered = apply_answer(req, answer, res);
                 break;
             }
@@ -222,6 +230,7 @@ void QueuePopupAnswer(const std::string& answer) {
 }
 void ClearPopupRules() {
     rt().popups.rules.clear();
+    rt().popups.ruleUses.clear();
     rt().popups.queue.clear();
 }
 void SetUnansweredPolicy(Unanswered policy) {

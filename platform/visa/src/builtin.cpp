@@ -1,6 +1,7 @@
 #include "builtin.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,10 @@ namespace {
 
 constexpr unsigned kDefaultTimeoutMs = 2000;
 constexpr std::size_t kChunk = 4096;
+// A flush drops at most this much: an instrument that keeps sending must not hold it for ever.
+constexpr std::size_t kFlushLimit = 16 * kChunk;
+// How often a waiting read asks whether the operator stopped.
+constexpr unsigned kAbortSliceMs = 100;
 
 struct Object {
     bool isRm = false;
@@ -45,6 +50,8 @@ struct Object {
     std::size_t pendingPos = 0;
     bool pendingEnd = false; // END came with the last pending byte
 };
+
+std::atomic<AbortCheck> abort_check{nullptr};
 
 std::mutex table_mutex;
 std::map<ViSession, std::shared_ptr<Object>> objects;
@@ -97,6 +104,7 @@ std::string io_detail(const Object& o, ViStatus status, const char* what) {
     if (status == VI_ERROR_TMO)
         return o.resource + ": " + what + " did not finish within " + std::to_string(timeout_of(o)) + " ms";
     if (status == VI_ERROR_CONN_LOST) return o.resource + ": the instrument closed the connection";
+    if (status == VI_ERROR_ABORT) return o.resource + ": " + what + " was stopped by the operator";
     return o.resource + ": " + what + " failed";
 }
 
@@ -293,11 +301,12 @@ ViStatus flush(ViSession vi, ViUInt16 mask) {
     if ((mask & VI_IO_IN_BUF) && o->transport->is_stream()) {
         // Whatever already arrived is dropped (a reply that came after its time-out).
         std::array<unsigned char, kChunk> scratch;
-        std::size_t got = 0;
+        std::size_t got = 0, dropped = 0;
         bool end = false;
-        while (o->transport->read_some(scratch.data(), scratch.size(), 0, &got, &end) == VI_SUCCESS &&
-               got > 0) {
-        }
+        while (dropped < kFlushLimit &&
+               o->transport->read_some(scratch.data(), scratch.size(), 0, &got, &end) == VI_SUCCESS &&
+               got > 0)
+            dropped += got;
     }
     return VI_SUCCESS;
 }
@@ -325,6 +334,8 @@ ViStatus read(ViSession vi, unsigned char* buffer, ViUInt32 count, ViUInt32* got
     if (!o) return VI_ERROR_INV_OBJECT;
     if (!buffer && count) return VI_ERROR_INV_SETUP;
     const unsigned long long deadline = now_ms() + timeout_of(*o);
+    const AbortCheck stopped = abort_check.load();
+    unsigned long long nextCheck = now_ms() + kAbortSliceMs;
     const bool termOn = term_ends_read(*o);
     std::size_t n = 0;
     ViStatus status = VI_SUCCESS;
@@ -356,15 +367,27 @@ ViStatus read(ViSession vi, unsigned char* buffer, ViUInt32 count, ViUInt32* got
                 status = VI_ERROR_TMO;
                 goto done;
             }
+            if (stopped && now >= nextCheck) {
+                if (stopped()) {
+                    status = VI_ERROR_ABORT;
+                    goto done;
+                }
+                nextCheck = now_ms() + kAbortSliceMs;
+            }
             std::size_t want = count - n;
-            if (o->transport->is_stream() && want > kChunk) want = kChunk;
+            const bool stream = o->transport->is_stream();
+            if (stream && want > kChunk) want = kChunk;
             o->pending.resize(want);
             std::size_t arrived = 0;
             bool end = false;
-            status = o->transport->read_some(o->pending.data(), want, static_cast<unsigned>(deadline - now),
-                                             &arrived, &end);
+            // A stream waits in slices, so that a stop is seen while the instrument stays silent.
+            unsigned long long wait = deadline - now;
+            if (stopped && stream && wait > kAbortSliceMs) wait = kAbortSliceMs;
+            status =
+                o->transport->read_some(o->pending.data(), want, static_cast<unsigned>(wait), &arrived, &end);
             o->pending.resize(arrived);
             o->pendingEnd = end && arrived > 0;
+            if (status == VI_ERROR_TMO && now_ms() < deadline) continue;
             if (status != VI_SUCCESS) goto done;
             if (end && arrived == 0) goto done; // an empty message
         }
@@ -397,6 +420,7 @@ ViStatus status_desc(ViStatus status, char* description) {
                              "set to an inconsistent state)."},
         {VI_ERROR_ALLOC, "Insufficient system resources to perform necessary memory allocation."},
         {VI_ERROR_IO, "Could not perform operation because of I/O error."},
+        {VI_ERROR_ABORT, "User abort occurred during transfer."},
         {VI_ERROR_RSRC_BUSY, "The resource is valid, but VISA cannot currently access it."},
         {VI_ERROR_INV_MASK, "Invalid buffer mask specified."},
         {VI_ERROR_LIBRARY_NFOUND, "A code library required by VISA could not be located or loaded."},
@@ -416,3 +440,11 @@ ViStatus status_desc(ViStatus status, char* description) {
 }
 
 } // namespace qvvisa::builtin
+
+namespace qvvisa {
+
+void set_abort_check(AbortCheck check) {
+    builtin::abort_check.store(check);
+}
+
+} // namespace qvvisa

@@ -88,9 +88,6 @@ public:
         t.c_cc[VTIME] = 0;
         return ::tcsetattr(fd(), TCSANOW, &t) == 0 ? VI_SUCCESS : VI_ERROR_IO;
     }
-
-private:
-    int fd_;
 };
 
 } // namespace

@@ -27,6 +27,7 @@ struct TestListLine {
 inline constexpr std::size_t kTestListBytesMax = std::size_t{4} << 20;
 
 // Reads a stream in bounded pieces: a line of any length costs no more than the line limit.
+// Lines end in LF, CRLF or a lone CR.
 // Stops after maxLines + 1 lines, so a caller with a limit learns that there was more, or after
 // kTestListBytesMax bytes.
 SEQLIST_EXPORT std::vector<TestListLine> ParseTestList(std::istream& in, std::size_t maxLines = 1000000);
@@ -36,8 +37,15 @@ struct TestListEntry {
     std::string function;
 };
 
+// What keeps `path` from being read as an input file, in words that follow its name ("is a
+// directory", "is a FIFO, not a file", "is a loop of symbolic links", "cannot be read (Permission
+// denied)", "does not exist"); "" when it is a readable regular file. Asked before opening, so
+// that a FIFO never blocks the program in open().
+SEQLIST_EXPORT std::string InputFileProblem(const std::string& path);
+
 struct TestListFile {
     bool opened = false;
+    std::string problem; // why the file was not opened (InputFileProblem)
     std::vector<TestListEntry> entries;
     // One text per line that is not an entry, e.g. "line 7 is longer than 79 characters".
     std::vector<std::string> problems;
@@ -47,6 +55,7 @@ struct TestListFile {
 SEQLIST_EXPORT TestListFile ReadTestListFile(const std::string& path);
 
 // Writes the entries as "name      function\n" (six blanks) through a temporary file and a
-// rename, so a full disk or a crash leaves the previous list whole. Returns "" or the error.
+// rename, so a full disk or a crash leaves the previous list whole. A path that is a symbolic
+// link is written through to its target (the link stays). Returns "" or the error.
 SEQLIST_EXPORT std::string WriteTestListFile(const std::string& path,
                                              const std::vector<TestListEntry>& entries);

@@ -6,6 +6,37 @@ namespace qvscpi {
 
 namespace {
 
+// "fault": {"kind": "flood", "ms": 300000, "after": 3}: the instrument misbehaves from its
+// fourth reply on (a program's tests of what the operator then sees).
+std::string read_fault(const nlohmann::json& f, const std::string& where, EmulatorEntry* entry) {
+    static const std::pair<const char*, Fault> kinds[] = {
+        {"no_answer", Fault::NoAnswer},
+        {"late_answer", Fault::LateAnswer},
+        {"cut", Fault::Cut},
+        {"garbage", Fault::Garbage},
+        {"split", Fault::Split},
+        {"nul", Fault::Nul},
+        {"flood", Fault::Flood},
+    };
+    if (!f.is_object() || !f.contains("kind") || !f.at("kind").is_string())
+        return where + ": {\"kind\": ..., \"ms\": ..., \"after\": ...} is needed";
+    const std::string kind = f.at("kind").get<std::string>();
+    entry->fault = Fault::None;
+    for (const auto& [name, fault] : kinds)
+        if (kind == name) entry->fault = fault;
+    if (entry->fault == Fault::None)
+        return where + ".kind: not no_answer, late_answer, cut, garbage, split, nul or flood";
+    for (const auto& [key, value] :
+         {std::pair{"ms", &entry->faultMs}, std::pair{"after", &entry->faultAfter}}) {
+        if (!f.contains(key)) continue;
+        const auto& n = f.at(key);
+        if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > 86400000)
+            return where + "." + key + ": a whole number from 0 to 86400000";
+        *value = n.get<int>();
+    }
+    return {};
+}
+
 // TCPIP[n]::host::instN::INSTR or TCPIP[n]::host::hislipN::INSTR: sets the link and device name.
 bool lan_device(EmulatorEntry* entry) {
     std::string r = entry->resource;
@@ -64,6 +95,7 @@ std::string read_emulator_entry(const nlohmann::json& e, std::size_t index, Emul
             return where + ".time_scale: a number from 0 up";
         entry->timeScale = e.at("time_scale").get<double>();
     }
+    if (e.contains("fault")) return read_fault(e.at("fault"), where + ".fault", entry);
     return {};
 }
 

@@ -70,6 +70,8 @@ struct Instrument {
     std::deque<std::string> received;
     Fault fault = Fault::None;
     int faultMs = 0;
+    int faultAfter = 0; // replies still answered properly before the fault begins
+    std::atomic<bool> quitting{false};
     int listenFd = -1, masterFd = -1, slaveFd = -1;
     int wake[2] = {-1, -1};
     std::thread thread;
@@ -77,7 +79,15 @@ struct Instrument {
     std::string device;             // VXI-11 or HiSLIP device name
     std::unique_ptr<LanServer> lan; // the VXI-11 or HiSLIP server in front of it
 
+    bool stopping() const { return quitting.load(); }
+    // The fault may be taken back while the instrument misbehaves.
+    bool still(Fault f) {
+        std::lock_guard lock(mutex);
+        return fault == f;
+    }
+
     ~Instrument() {
+        quitting = true;
         lan.reset();
         if (wake[1] >= 0) (void)!::write(wake[1], "x", 1);
         if (thread.joinable()) thread.join();
@@ -114,6 +124,10 @@ struct Instrument {
             busy = dmm->busy_seconds() * timeScale;
             r.fault = fault;
             r.ms = faultMs;
+            if (!r.text.empty() && faultAfter > 0) {
+                --faultAfter;
+                r.fault = Fault::None;
+            }
         }
         sleep_s(busy);
         if (serial)
@@ -142,6 +156,16 @@ struct Instrument {
             break;
         case Fault::Cut:
             return serial; // a serial line just goes quiet
+        case Fault::Flood: {
+            // With a time, bytes without end until it runs out or the fault is taken back.
+            if (r.ms <= 0) break;
+            const std::string flood(4096, '1');
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(r.ms);
+            do {
+                if (!send_all(fd, flood.data(), flood.size())) return false;
+            } while (std::chrono::steady_clock::now() < until && !stopping() && still(Fault::Flood));
+            return true;
+        }
         case Fault::Split: {
             r.text += '\n';
             std::size_t third = r.text.size() / 3 + 1;
@@ -289,6 +313,9 @@ std::string start_locked() {
         inst->link = entry.link;
         inst->device = entry.device;
         inst->timeScale = entry.timeScale;
+        inst->fault = entry.fault;
+        inst->faultMs = entry.faultMs;
+        inst->faultAfter = entry.faultAfter;
         const std::string r = upper(inst->benchResource);
         const int dmmNumber = static_cast<int>(i);
         inst->dmm =
@@ -336,6 +363,7 @@ void set_fault(const std::string& benchResource, Fault fault, int ms) {
         std::lock_guard l(i->mutex);
         i->fault = fault;
         i->faultMs = ms;
+        i->faultAfter = 0;
     }
 }
 

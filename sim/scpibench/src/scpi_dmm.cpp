@@ -310,6 +310,8 @@ bool ScpiDmm::command(const std::string& header, const std::string& params, bool
 
 bool ScpiDmm::configure(const std::string& f, const std::string& params, bool measure, std::string* reply) {
     auto args = params.empty() ? std::vector<std::string>{} : split(params, ',');
+    // The Keithley 2000 family configures a function with its defaults and takes no parameters.
+    if (keithley() && !args.empty()) return push_error(-108, "Parameter not allowed"), false;
     if (args.size() > 2 || ((f == "CONT" || f == "DIOD") && !args.empty()))
         return push_error(-108, "Parameter not allowed"), false;
     bool autoRange = true;
@@ -317,6 +319,10 @@ bool ScpiDmm::configure(const std::string& f, const std::string& params, bool me
     if (!args.empty()) {
         std::string a = upper(args[0]);
         double v = 0;
+        // The 34401A's CONFigure and MEASure take a range, MIN, MAX or DEF (DEF is autorange);
+        // AUTO is a word of the 34410A and later.
+        if (a == "AUTO" && model_ == Model::HP34401A)
+            return push_error(-224, "Illegal parameter value"), false;
         if (a == "AUTO" || a == "DEF")
             autoRange = true;
         else if (a == "MIN")
@@ -420,7 +426,9 @@ bool ScpiDmm::sense(const std::vector<std::string>& nodes, const std::string& pa
             std::snprintf(text, sizeof text, "%+.6E", nplc_);
             return *reply = text, true;
         }
-        if (!number(params, &v) || v < 0.01 || v > 100) return push_error(-222, "Data out of range"), false;
+        // The Keithley 2000 family integrates over 0.01 to 10 power-line cycles, the 34401A up to 100.
+        if (!number(params, &v) || v < 0.01 || v > (keithley() ? 10 : 100))
+            return push_error(-222, "Data out of range"), false;
         nplc_ = v;
         return true;
     }

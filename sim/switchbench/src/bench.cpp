@@ -1,8 +1,12 @@
 // The one chassis of the process, its sessions, and the qvsw backend over it.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "bench_file.h"
 #include "qvsw/backend.h"
@@ -47,12 +51,24 @@ public:
 
     std::string load(const std::string& pathOrDemo) {
         if (pathOrDemo == "demo") return load_text(demo_bench_text(), "");
-        std::ifstream in(pathOrDemo, std::ios::binary);
-        if (!in) {
+        // Only a regular file: a FIFO would block the open, a directory reads as nothing.
+        struct stat st {};
+        const bool found = ::stat(pathOrDemo.c_str(), &st) == 0;
+        const int e = errno;
+        std::string problem;
+        if (!found)
+            problem = e == ELOOP ? "is a loop of symbolic links" : "cannot be read";
+        else if (S_ISDIR(st.st_mode))
+            problem = "is a directory";
+        else if (!S_ISREG(st.st_mode))
+            problem = "is not a regular file";
+        std::ifstream in;
+        if (problem.empty()) in.open(pathOrDemo, std::ios::binary);
+        if (!problem.empty() || !in) {
             sessions.clear();
             chassis = Chassis{};
             loaded = false;
-            return error = pathOrDemo + ": cannot be read";
+            return error = pathOrDemo + ": " + (problem.empty() ? "cannot be read" : problem);
         }
         std::ostringstream text;
         text << in.rdbuf();

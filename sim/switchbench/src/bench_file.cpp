@@ -1,7 +1,10 @@
 #include "bench_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -264,7 +267,65 @@ std::unique_ptr<Module> parse_module(const json& m, const std::string& path) {
 
 } // namespace
 
+// Arrays and objects nested deeper than this are refused before parsing: copying or freeing
+// such a tree recurses once per level, and a hostile file must not overflow the stack.
+constexpr int kMaxNesting = 64;
+
+// The byte at which `text` nests deeper than kMaxNesting, or npos.
+std::size_t too_deep_at(const std::string& text) {
+    int depth = 0;
+    bool quoted = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+// A "dmms" entry: an object; an emulator of a model the bench has, on a port a socket can have.
+void check_dmm_entry(const json& e, const std::string& path) {
+    if (!e.is_object()) fail(path, "must be an object");
+    if (e.contains("emulator")) {
+        static const char* const models[] = {"34401A", "34410A", "34460A", "34461A", "34465A",
+                                             "34470A", "2000",   "2010",   "2015"};
+        std::string model = e.at("emulator").is_string() ? e.at("emulator").get<std::string>() : "";
+        for (char& c : model)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::none_of(std::begin(models), std::end(models), [&](const char* m) { return model == m; }))
+            fail(path + ".emulator",
+                 "not 34401A, 34410A, 34460A, 34461A, 34465A, 34470A, 2000, 2010 or 2015");
+    }
+    if (!e.contains("resource") || !e.at("resource").is_string()) return;
+    // TCPIP[board]::host::port::SOCKET
+    const std::string r = e.at("resource").get<std::string>();
+    const auto socket = r.rfind("::SOCKET");
+    if (r.rfind("TCPIP", 0) != 0 || socket == std::string::npos || socket + 8 != r.size()) return;
+    const auto before = r.rfind("::", socket - 1);
+    const std::string port = before == std::string::npos ? "" : r.substr(before + 2, socket - before - 2);
+    long value = 0;
+    const bool digits = !port.empty() && port.size() <= 6 &&
+                        std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) value = std::stol(port);
+    if (!digits || value < 1 || value > 65535)
+        fail(path + ".resource", fmt::format("the port \"{}\" is not a number from 1 to 65535", port));
+}
+
 std::string parse_bench(const std::string& text, Chassis* chassis) {
+    if (const auto at = too_deep_at(text); at != std::string::npos)
+        return fmt::format("bench: nested more than {} levels deep at byte {}", kMaxNesting, at + 1);
     json doc;
     try {
         doc = json::parse(text);
@@ -294,7 +355,10 @@ std::string parse_bench(const std::string& text, Chassis* chassis) {
         }
         if (doc.contains("dmms")) {
             if (!doc.at("dmms").is_array()) fail("dmms", "must be a list");
-            result.dmms = doc.at("dmms");
+            const json& dmms = doc.at("dmms");
+            for (std::size_t i = 0; i < dmms.size(); ++i)
+                check_dmm_entry(dmms[i], fmt::format("dmms[{}]", i));
+            result.dmms = dmms;
         }
         *chassis = std::move(result);
         return {};

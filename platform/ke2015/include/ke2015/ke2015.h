@@ -11,6 +11,7 @@ inline constexpr std::int32_t KE2015_ERROR_PARAMETER =
     static_cast<std::int32_t>(0xBFFC0001); // + parameter number - 1
 inline constexpr std::int32_t KE2015_ERROR_ID_QUERY = static_cast<std::int32_t>(0xBFFC0011);
 inline constexpr std::int32_t KE2015_ERROR_INTERPRET = static_cast<std::int32_t>(0xBFFC0803);
+inline constexpr std::int32_t KE2015_ERROR_REPLY_TOO_LONG = static_cast<std::int32_t>(0xBFFC0807);
 
 // Opens the instrument; with `reset` 1 it is reset (*RST, *CLS) and set up for one reading per
 // trigger. The identity is checked (a Keithley 20xx must answer *IDN?).
@@ -27,6 +28,9 @@ std::int32_t Ke2015_ConfigureOhms4w(int vi, double range, double nplc, int digit
 // One reading: `*count` readings in the reply (1), the reading as the instrument gave it
 // (9.9e37 for an overflow).
 std::int32_t Ke2015_Read(int vi, std::int32_t* count, float* reading);
+// One entry of the instrument's error queue (SYST:ERR?): *code 0 when empty, else the code and
+// the instrument's text (256 bytes).
+std::int32_t Ke2015_ErrorQuery(int vi, int* code, char* text);
 // The text of a status (256 bytes).
 std::int32_t Ke2015_errorMessage(int vi, std::int32_t status, char* text);
 std::int32_t Ke2015_close(int vi);

@@ -379,7 +379,9 @@ struct PopupRecord {
 
 // Rules: the first rule whose titleContains occurs in the popup title answers it. answer is a
 // button text (case-insensitive: yes, no, ok, cancel, or the label of a generic button) or
-// "text:VALUE" for prompts and file selection. Queued answers are used first, in order.
+// "text:VALUE" for prompts and file selection. Rules given for the same titleContains answer its
+// popups in order, the last one answering all that follow (popups that share a title). Queued
+// answers are used first, in order.
 void AddPopupRule(const std::string& titleContains, const std::string& answer);
 void QueuePopupAnswer(const std::string& answer);
 void ClearPopupRules();

@@ -46,6 +46,7 @@ inline constexpr ViStatus VI_ERROR_NSUP_ATTR_STATE = static_cast<ViStatus>(0xBFF
 inline constexpr ViStatus VI_ERROR_INV_SETUP = static_cast<ViStatus>(0xBFFF003A);
 inline constexpr ViStatus VI_ERROR_ALLOC = static_cast<ViStatus>(0xBFFF003C);
 inline constexpr ViStatus VI_ERROR_IO = static_cast<ViStatus>(0xBFFF003E);
+inline constexpr ViStatus VI_ERROR_ABORT = static_cast<ViStatus>(0xBFFF0071);
 inline constexpr ViStatus VI_ERROR_RSRC_BUSY = static_cast<ViStatus>(0xBFFF0072);
 inline constexpr ViStatus VI_ERROR_INV_MASK = static_cast<ViStatus>(0xBFFF0079);
 inline constexpr ViStatus VI_ERROR_LIBRARY_NFOUND = static_cast<ViStatus>(0xBFFF009E);
@@ -101,6 +102,18 @@ namespace qvvisa {
 __attribute__((visibility("default"))) const char* backend_name();
 // Puts the choice back to "not decided" so the next viOpenDefaultRM looks again (tests).
 __attribute__((visibility("default"))) void reset_backend();
+
+// While a built-in read waits, `check` is asked about ten times a second whether the
+// operator stopped (it may process the user interface's events); a nonzero answer ends the call
+// with VI_ERROR_ABORT. nullptr: nothing is asked.
+using AbortCheck = int (*)();
+__attribute__((visibility("default"))) void set_abort_check(AbortCheck check);
+
+// The instrument's error queue, read once (SYST:ERR?): *code 0 when it is empty, else the code
+// and the instrument's text in *text ("-224,\"Illegal parameter value\"" gives -224 and
+// "Illegal parameter value"). A reply that is no error entry fails with VI_ERROR_IO.
+__attribute__((visibility("default"))) ViStatus query_error_queue(ViSession vi, int* code, char* text,
+                                                                  std::size_t size);
 
 // An instrument that answered the search, with its reply to *IDN?.
 struct FoundInstrument {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scpibench/scpi_dmm.h"
+#include "scpibench/scpibench.h"
 
 namespace qvscpi {
 
@@ -20,6 +21,9 @@ struct EmulatorEntry {
     Link link = Link::Socket;
     std::string device; // VXI-11 or HiSLIP device name ("inst0", "hislip0")
     double timeScale = 1.0;
+    Fault fault = Fault::None; // from the start, or after `faultAfter` replies
+    int faultMs = 0;
+    int faultAfter = 0;
 };
 
 // True when entry `e` of "dmms" is one of the bench's SCPI instruments.

@@ -28,7 +28,7 @@ enum class Fault {
     Garbage,    // replies are not numbers
     Split,      // replies arrive in pieces, `ms` apart
     Nul,        // replies carry NUL bytes
-    Flood,      // a reply of 1 MB without terminator
+    Flood,      // a reply of 1 MB without terminator; with `ms`, bytes without end for that long
     // the link's protocol fails the query: an RPC system error (VXI-11), an Error message
     // (HiSLIP); a socket or serial line answers nothing
     ProtocolError,
