@@ -4,7 +4,9 @@
 #include "bench_file.h"
 #include "core/calio.h"
 #include "core/paths.h"
+#include "tpx_legacy_cal.h"
 
+#include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <qvpci/virtual_bus.h>
@@ -140,7 +142,14 @@ bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::s
     // The file holds other cards' records too: one that cannot be read is left as it is.
     if (tolcore::readCalFile(localPath, text) == tolcore::CalRead::Unreadable)
         return error = "cannot read the calibration file " + localPath + "; it is left as it is", false;
-    if (textHoldsCard(text, card.config.cardId)) return true;
+    if (textHoldsCard(text, card.config.cardId)) {
+        if (!upgradeLegacyInductors(text, card.config.cardId)) return true;
+        if (!tolcore::replaceCalFile(localPath, text))
+            return error = "cannot write the calibration file " + localPath, false;
+        std::cerr << "qv-rlx: the virtual bench upgraded its own calibration record of card "
+                  << card.config.cardId << " in " << localPath << " to the inductor pairs\n";
+        return true;
+    }
     const std::string record =
         tpxCalRecord(card.config.cardId, card.calType ? card.calType : card.config.type,
                      card.calDate.empty() ? tvxsim::benchToday() : card.calDate);

@@ -19,7 +19,9 @@
 // otherwise, of type "cal_type" when given) is appended to "vxcacal.dat" in the drivers'
 // calibration directory ($QVRLX_CAL_DIR, else $XDG_DATA_HOME/qv-rlx/cal, else
 // ~/.local/share/qv-rlx/cal), which is where DMMInit(n, "C:\\vxcacal.dat") reads it. A file that
-// already holds a record for the card keeps it; "cal_file": false supplies nothing.
+// already holds a record for the card keeps it, except that a record an earlier bench wrote with
+// single-value inductor lines is brought to the pairs the family reads; "cal_file": false
+// supplies nothing.
 #pragma once
 
 #include "tpx_card.h"
@@ -48,7 +50,8 @@ bool readBenchText(const std::string& text, std::vector<BenchCard>& cards, std::
 std::string tpxCalRecord(int cardId, int type, const std::string& date);
 
 // Appends the card's record to the calibration file unless the file already holds one for the
-// card. False with a reason when the file cannot be written.
+// card (a legacy record of the bench's own is upgraded in place). False with a reason when the
+// file cannot be written.
 bool supplyCalRecord(const std::string& localPath, const BenchCard& card, std::string& error);
 
 // Builds the bench's cards, supplies their calibration records and attaches the cards to the
