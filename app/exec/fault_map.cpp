@@ -30,6 +30,8 @@ const char* relay_class_name(RelayClass c) {
         return "high contact resistance";
     case RelayClass::Suspect:
         return "suspect";
+    case RelayClass::Drifting:
+        return "drifting";
     case RelayClass::Unverified:
         break;
     }
@@ -52,6 +54,8 @@ const char* relay_shade_name(RelayShade s) {
         return "high contact";
     case RelayShade::Suspect:
         return "suspect";
+    case RelayShade::Drifting:
+        return "drifting";
     case RelayShade::Unverified:
         break;
     }
@@ -74,10 +78,20 @@ int relay_shade_colour(RelayShade s) {
         return 0xFFD320;
     case RelayShade::Suspect:
         return 0xF032E6;
+    case RelayShade::Drifting:
+        return 0x008080;
     case RelayShade::Unverified:
         break;
     }
     return 0x9FC5E8;
+}
+
+const std::vector<RelayShade>& relay_shade_legend() {
+    static const std::vector<RelayShade> legend{
+        RelayShade::Passed,   RelayShade::FailedClosed, RelayShade::FailedOpen,
+        RelayShade::Welded,   RelayShade::HighContact,  RelayShade::Suspect,
+        RelayShade::Drifting, RelayShade::Unverified,   RelayShade::Untested};
+    return legend;
 }
 
 FaultMapProviderRegistration::FaultMapProviderRegistration(FaultMapProvider p) {
@@ -103,6 +117,8 @@ RelayShade shade_of(RelayClass c) {
         return RelayShade::HighContact;
     case RelayClass::Suspect:
         return RelayShade::Suspect;
+    case RelayClass::Drifting:
+        return RelayShade::Drifting;
     case RelayClass::Functional:
         return RelayShade::Passed;
     case RelayClass::Untested:
@@ -124,13 +140,16 @@ std::string deciding_text(const RunRecord& run, std::uint32_t index) {
 }
 
 // The classes of the diagnosis over the whole last run replace those of the flags, for the
-// module that run tested. Relays the diagnosis could not tell about keep the flags' class.
+// module that run tested. Relays the diagnosis could not tell about keep the flags' class. The
+// run history marks drifting relays even where no diagnosis came about; a drifting relay still
+// passes, so a class that failed is never replaced by it.
 void apply_diagnosis(FaultMapData& map) {
     const RunRecord& run = LastRunRecord;
-    if (!run.diagnosed || !map.valid || map.module != run.module) return;
+    if (!map.valid || map.module != run.module) return;
     std::unordered_map<std::uint64_t, const RelayDiagnosis*> byPlace;
     for (const auto& d : run.diagnosis)
-        byPlace[relay_key(d.relay)] = &d;
+        if (run.diagnosed || d.cls == DiagClass::Drifting) byPlace[relay_key(d.relay)] = &d;
+    if (byPlace.empty()) return;
     for (auto& e : map.relays) {
         if (e.diagnosed) continue;
         RelayId place;
@@ -150,8 +169,13 @@ void apply_diagnosis(FaultMapData& map) {
         case DiagClass::Functional:
             e.cls = RelayClass::Functional;
             break;
-        case DiagClass::Unverified:
         case DiagClass::Drifting:
+            if (e.cls != RelayClass::Functional && e.cls != RelayClass::Unverified &&
+                e.cls != RelayClass::Untested)
+                continue;
+            e.cls = RelayClass::Drifting;
+            break;
+        case DiagClass::Unverified:
             continue;
         }
         e.shade = shade_of(e.cls);
@@ -182,6 +206,7 @@ void fault_map_forget() {
 std::vector<std::string> faulty_relay_names(const FaultMapData& map) {
     std::vector<std::string> names;
     for (const auto& r : map.relays) {
+        if (r.cls == RelayClass::Drifting) continue; // still passes
         // The diagnosis names what it classified; otherwise as the fault summary counts them:
         // anything but untested and all-pass is faulty.
         if (r.diagnosed) {

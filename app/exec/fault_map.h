@@ -14,6 +14,7 @@ enum class RelayClass {
     HighContact, // failed closed with a reading above the contact limit
     Unverified,  // tested, nothing failed, but not both checks passed
     Suspect,     // one of several relays that each would explain the failed verdicts
+    Drifting,    // passes, but its readings move towards a limit over the module's runs
 };
 const char* relay_class_name(RelayClass c); // "untested", "functional", "stuck open", ...
 // The picture's colours tell failed open apart from welded, which share a class.
@@ -25,10 +26,13 @@ enum class RelayShade {
     Welded,
     HighContact,
     Unverified,
-    Suspect
+    Suspect,
+    Drifting
 };
 const char* relay_shade_name(RelayShade s);
 int relay_shade_colour(RelayShade s); // 0xRRGGBB
+// Every shade in the order the pictures' legends list them.
+const std::vector<RelayShade>& relay_shade_legend();
 
 struct RelayEntry {
     int bank = 0;     // daughter card, bank or sub-unit, from 1
@@ -45,8 +49,8 @@ struct RelayEntry {
     short mode = 0; // verdict mode of that reading
     std::string step_text;
     // From the diagnosis over every verdict of the run, when it classified the relay: suspects
-    // that explain the same verdicts share a group; the verdicts that decided a faulty or
-    // suspect relay (step text, reading and limits).
+    // that explain the same verdicts share a group; the verdicts that decided a faulty, suspect
+    // or drifting relay (step text, reading and limits).
     bool diagnosed = false;
     int group = 0;
     std::vector<std::string> deciding;

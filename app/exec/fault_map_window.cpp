@@ -16,7 +16,8 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 Clock::time_point last_redraw{};
 
 bool written_on(RelayShade s) {
-    return s != RelayShade::Passed && s != RelayShade::Untested && s != RelayShade::Unverified;
+    return s != RelayShade::Passed && s != RelayShade::Untested && s != RelayShade::Unverified &&
+           s != RelayShade::Drifting;
 }
 
 } // namespace
@@ -24,9 +25,7 @@ bool written_on(RelayShade s) {
 GridPicture fault_map_picture(const FaultMapData& map) {
     GridPicture pic;
     pic.title = map.module.empty() ? "Fault Map" : "Fault Map " + map.module;
-    for (RelayShade s :
-         {RelayShade::Passed, RelayShade::FailedClosed, RelayShade::FailedOpen, RelayShade::Welded,
-          RelayShade::HighContact, RelayShade::Suspect, RelayShade::Unverified, RelayShade::Untested})
+    for (RelayShade s : relay_shade_legend())
         pic.legend.push_back({relay_shade_colour(s), relay_shade_name(s)});
     std::size_t i = 0;
     for (const auto& b : map.banks) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exec/fault_map.h"
 #include "exec/run_record.h"
@@ -32,6 +33,8 @@ std::string valid_utf8(std::string_view text);
 bool split_limit_line(const std::string& line, std::string* name, double* value, std::string* unit);
 // "DC1 K35" for a relay of the fault map, as the fault summary names it.
 std::string relay_label(const FaultMapData& map, const RelayEntry& r);
+// The relays the map shows drifting, labelled so, in the map's order.
+std::vector<std::string> drifting_relay_labels(const FaultMapData& map);
 
 // GUI: "File > Save Report..." asks for the file and writes it.
 void IVPMENU_SaveReport(int menuBar, int menuItem, void* callbackData, int panel);

@@ -110,6 +110,13 @@ std::string relay_label(const FaultMapData& map, const RelayEntry& r) {
     return bank.empty() ? r.name : fmt::format("{}{} {}", bank, r.bank, r.name);
 }
 
+std::vector<std::string> drifting_relay_labels(const FaultMapData& map) {
+    std::vector<std::string> labels;
+    for (const auto& r : map.relays)
+        if (r.cls == RelayClass::Drifting) labels.push_back(relay_label(map, r));
+    return labels;
+}
+
 std::string write_report_file(const std::string& path) {
     const ReportFormat format = report_format_of(path);
     if (format == ReportFormat::Unknown)

@@ -13,7 +13,7 @@ body{font-family:DejaVu Sans,Arial,sans-serif;font-size:13px;margin:16px;color:#
 h1{font-size:20px;margin:0 0 8px}h2{font-size:16px;margin:20px 0 6px}
 table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 8px;text-align:left;vertical-align:top}
 th{background:#eee}.passed{background:#c8f0c8}.failed{background:#f6c0c0}.errored{background:#fff3a0}
-.notrun{background:#e4e4e4}.stopped{background:#ffc880}.virtual{background:#ffd320;border:2px solid #c00;padding:8px;font-weight:bold;margin-bottom:10px}
+.notrun{background:#e4e4e4}.drifting{background:#b2dfdf}.stopped{background:#ffc880}.virtual{background:#ffd320;border:2px solid #c00;padding:8px;font-weight:bold;margin-bottom:10px}
 pre{margin:0;font-size:11px}.map{overflow-x:auto;border:1px solid #ccc;padding:4px}
 </style>
 )";
@@ -69,6 +69,13 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
         "<h2>Steps</h2>\n<p>{} passed, {} failed, {} errored, {} not run, {} stopped; verdicts {} "
         "passed, {} failed</p>\n",
         c.passed, c.failed, c.errored, c.not_run, c.stopped, run.verdicts_passed, run.verdicts_failed);
+    const std::vector<std::string> drifting = drifting_relay_labels(map);
+    if (!drifting.empty()) {
+        std::string names;
+        for (const auto& name : drifting)
+            names += (names.empty() ? "" : ", ") + xml_escape(name);
+        h += "<p class=\"drifting\">Drifting relays (still passing): " + names + "</p>\n";
+    }
     if (!run.folded.empty()) {
         h += "<p>The earliest passes of this long loop, per "
              "step:</p>\n<table>\n<tr><th>Passes</th><th>Step</th>"
@@ -100,7 +107,8 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
          "<th>Step text</th><th>Deciding verdicts</th></tr>\n";
     // The faulty relays first, in map order, so that a long list opens with what needs attention.
     auto faulty = [](const RelayEntry& r) {
-        return r.cls != RelayClass::Functional && r.cls != RelayClass::Unverified;
+        return r.cls != RelayClass::Functional && r.cls != RelayClass::Unverified &&
+               r.cls != RelayClass::Drifting;
     };
     std::vector<const RelayEntry*> listed;
     for (const auto& r : map.relays)
@@ -116,7 +124,10 @@ std::string report_html(const RunRecord& run, const FaultMapData& map) {
             deciding += "<div>" + xml_escape(d) + "</div>";
         h += fmt::format(
             "<tr{}><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-            bad ? " class=\"failed\"" : "", xml_escape(relay_label(map, r)), position,
+            bad                             ? " class=\"failed\""
+            : r.cls == RelayClass::Drifting ? " class=\"drifting\""
+                                            : "",
+            xml_escape(relay_label(map, r)), position,
             std::string(relay_class_name(r.cls)) + (r.shade == RelayShade::Welded ? " (welded)" : ""),
             r.flags, reading_text(r), xml_escape(r.step_text), deciding);
     }

@@ -74,7 +74,8 @@ std::string report_json(const RunRecord& run, const FaultMapData& map) {
                     {"steps_stopped", c.stopped},
                     {"verdicts_passed", run.verdicts_passed},
                     {"verdicts_failed", run.verdicts_failed},
-                    {"faulty_relays", faulty_relay_names(map)}};
+                    {"faulty_relays", faulty_relay_names(map)},
+                    {"drifting_relays", drifting_relay_labels(map)}};
     json banks = json::array();
     for (const auto& b : map.banks)
         banks.push_back({{"bank", b.bank},

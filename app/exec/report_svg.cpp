@@ -10,12 +10,9 @@ namespace {
 
 constexpr int kCellW = 34, kCellH = 16, kLabelW = 34, kTitleH = 22, kGap = 14;
 
-const RelayShade kLegend[] = {RelayShade::Passed,     RelayShade::FailedClosed, RelayShade::FailedOpen,
-                              RelayShade::Welded,     RelayShade::HighContact,  RelayShade::Suspect,
-                              RelayShade::Unverified, RelayShade::Untested};
-
 bool failed(RelayShade s) {
-    return s != RelayShade::Passed && s != RelayShade::Untested && s != RelayShade::Unverified;
+    return s != RelayShade::Passed && s != RelayShade::Untested && s != RelayShade::Unverified &&
+           s != RelayShade::Drifting;
 }
 
 std::string hover(const FaultMapData& map, const RelayEntry& r) {
@@ -28,7 +25,7 @@ std::string hover(const FaultMapData& map, const RelayEntry& r) {
 } // namespace
 
 std::string fault_map_svg(const FaultMapData& map) {
-    int width = 7 * 120;
+    int width = static_cast<int>(relay_shade_legend().size()) * 120;
     int height = kTitleH + 8;
     for (const auto& b : map.banks) {
         width = std::max(width, kLabelW + std::max(b.columns, b.isolation) * kCellW + 8);
@@ -40,7 +37,7 @@ std::string fault_map_svg(const FaultMapData& map) {
                      "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"9\">\n",
                      width, height);
     int x = 0;
-    for (RelayShade shade : kLegend) {
+    for (RelayShade shade : relay_shade_legend()) {
         s +=
             fmt::format("<rect x=\"{}\" y=\"4\" width=\"14\" height=\"14\" fill=\"#{:06X}\" stroke=\"#555\"/>"
                         "<text x=\"{}\" y=\"15\" font-size=\"11\">{}</text>\n",

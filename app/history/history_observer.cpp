@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -164,21 +165,30 @@ void judge_drift(RunRecord& run) {
     std::unordered_set<std::string> drifting_paths;
     for (const auto& w : drift)
         drifting_paths.insert(w.label);
-    std::unordered_set<std::uint64_t> keys;
-    for (const auto& r : run.readings)
-        if (drifting_paths.count(r.label))
-            for (const RelayId& id : closed_relays_of(run, r))
-                keys.insert(relay_key(id));
+    // The verdicts on drifting paths are what decided each relay drifting.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> evidence;
+    for (std::size_t i = 0; i < run.readings.size(); ++i)
+        if (drifting_paths.count(run.readings[i].label))
+            for (const RelayId& id : closed_relays_of(run, run.readings[i]))
+                evidence[relay_key(id)].push_back(static_cast<std::uint32_t>(i));
     for (auto& d : run.diagnosis) {
-        if (!keys.count(relay_key(d.relay))) continue;
-        if (d.cls == DiagClass::Functional || d.cls == DiagClass::Unverified) d.cls = DiagClass::Drifting;
-        keys.erase(relay_key(d.relay));
+        const auto it = evidence.find(relay_key(d.relay));
+        if (it == evidence.end()) continue;
+        if (d.cls == DiagClass::Functional || d.cls == DiagClass::Unverified) {
+            d.cls = DiagClass::Drifting;
+            d.evidence = it->second;
+        }
+        evidence.erase(it);
     }
     // Relays the diagnosis did not class (none ran) are named drifting all the same.
     for (const auto& r : run.readings)
         if (drifting_paths.count(r.label))
-            for (const RelayId& id : closed_relays_of(run, r))
-                if (keys.erase(relay_key(id))) run.diagnosis.push_back({id, DiagClass::Drifting, {}, 0, {}});
+            for (const RelayId& id : closed_relays_of(run, r)) {
+                const auto it = evidence.find(relay_key(id));
+                if (it == evidence.end()) continue;
+                run.diagnosis.push_back({id, DiagClass::Drifting, {}, 0, std::move(it->second)});
+                evidence.erase(it);
+            }
     const std::string text = drift_warning_text(drift);
     ReturnMessage(text);
     append_to_log(text);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -32,11 +33,13 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         // Channel 7 of bank 1 wears by 0.2 ohm a run; its path is judged in a 97..103 ohm window.
-        std::ofstream(dir / "bench.json") << R"({"modules": [{"resource": "PXI1::11::INSTR", "model": "KM-101-1",
+        std::ofstream(dir / "bench.json")
+            << R"({"modules": [{"resource": "PXI1::11::INSTR", "model": "KM-101-1",
             "serial": "1001", "revision": "A", "faults": [{"kind": "high", "subunit": 1, "channel": 7,
             "ohms": 0.05, "ohms_per_run": 0.2}]}], "dmms": [{"kind": "bench"}]})";
-        std::ofstream(dir / "mux.ruv") << "Initialize init_instruments\nMux_Bank1 scan_mux_bank1\n"
-                                          "Fault_Summary display_matrix\nClose_Instruments close_instruments\n";
+        std::ofstream(dir / "mux.ruv")
+            << "Initialize init_instruments\nMux_Bank1 scan_mux_bank1\n"
+               "Fault_Summary display_matrix\nClose_Instruments close_instruments\n";
         history = "sqlite:" + (dir / "history.sqlite").string();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -61,11 +64,13 @@ TEST_F(WearingRelay, WarnedOnTheRunWhereTheRiseCrossesTheThresholdAndNotBefore) 
     // Baseline: the median of runs 1 to 3 (run 2); a quarter of the margin to 103 ohm is about
     // 0.67 ohm, crossed by the rise of 0.8 ohm in run 6.
     for (int n = 1; n <= 6; ++n) {
-        const Outcome o = run(n, "--history " + history + " --exit-on-drift");
+        const auto report = dir / fmt::format("run{}.json", n);
+        const Outcome o = run(n, "--history " + history + " --exit-on-drift --report " + report.string());
         const bool warned = o.out.find("RELAY DRIFT WARNINGS") != std::string::npos;
         if (n < 6) {
             EXPECT_EQ(o.status, 0) << "run " << n << "\n" << o.err;
-            EXPECT_FALSE(warned) << "run " << n << " warned too early:\n" << o.out.substr(o.out.find("RELAY DRIFT"));
+            EXPECT_FALSE(warned) << "run " << n << " warned too early:\n"
+                                 << o.out.substr(o.out.find("RELAY DRIFT"));
             continue;
         }
         EXPECT_EQ(o.status, 4) << o.err;
@@ -76,6 +81,16 @@ TEST_F(WearingRelay, WarnedOnTheRunWhereTheRiseCrossesTheThresholdAndNotBefore) 
         EXPECT_NE(o.err.find("drifting relays: BANK1 K7"), std::string::npos) << o.err;
         // The verdicts are the Parts' own: every one passed, none failed.
         EXPECT_NE(o.err.find("0 failed; faulty relays: none"), std::string::npos) << o.err;
+        // The report shows the relay drifting, decided by the verdicts on its path.
+        const auto doc = nlohmann::json::parse(read_file(report));
+        EXPECT_EQ(doc["summary"]["drifting_relays"], nlohmann::json::array({"BANK1 K7"}));
+        EXPECT_EQ(doc["summary"]["faulty_relays"], nlohmann::json::array());
+        for (const auto& r : doc["fault_map"]["relays"]) {
+            if (r["label"] != "BANK1 K7") continue;
+            EXPECT_EQ(r["class"], "drifting");
+            ASSERT_TRUE(r.contains("deciding")) << r.dump();
+            EXPECT_NE(r["deciding"][0].get<std::string>().find("PASS"), std::string::npos) << r.dump();
+        }
     }
     // Without the option the same run exits as its verdicts say.
     EXPECT_EQ(run(7, "--history " + history).status, 0);
@@ -85,17 +100,19 @@ TEST_F(WearingRelay, WarnedOnTheRunWhereTheRiseCrossesTheThresholdAndNotBefore) 
     ASSERT_EQ(std::system(list.c_str()), 0);
     const std::string listed = read_file(dir / "list.txt");
     std::size_t runs = 0;
-    for (std::size_t at = listed.find("KM-101-1"); at != std::string::npos; at = listed.find("KM-101-1", at + 1))
+    for (std::size_t at = listed.find("KM-101-1"); at != std::string::npos;
+         at = listed.find("KM-101-1", at + 1))
         ++runs;
     EXPECT_EQ(runs, 7u) << listed;
 }
 
 TEST_F(WearingRelay, ARunWhoseDatabaseIsGoneKeepsItsVerdictAndIsFlushedLater) {
-    const Outcome o = run(1, fmt::format("--history 'postgresql:///gone?host={}&connect_timeout=2'", dir.string()));
+    const Outcome o =
+        run(1, fmt::format("--history 'postgresql:///gone?host={}&connect_timeout=2'", dir.string()));
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("waits in the spool"), std::string::npos) << o.err;
-    const std::string flush = fmt::format("XDG_DATA_HOME={} {} history --history {} --flush >{} 2>&1", dir.string(),
-                                          QVRLX_BIN, history, (dir / "flush.txt").string());
+    const std::string flush = fmt::format("XDG_DATA_HOME={} {} history --history {} --flush >{} 2>&1",
+                                          dir.string(), QVRLX_BIN, history, (dir / "flush.txt").string());
     ASSERT_EQ(std::system(flush.c_str()), 0) << read_file(dir / "flush.txt");
     EXPECT_NE(read_file(dir / "flush.txt").find("1 spooled run(s) sent"), std::string::npos);
     ASSERT_EQ(std::system(flush.c_str()), 0);
