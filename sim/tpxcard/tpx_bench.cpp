@@ -192,7 +192,10 @@ int populateBench(const std::string& bench, std::string& error) {
     if (!readBenchCards(bench, cards, error)) return -1;
     const std::string calPath = tolcore::mapCalPath(kCalFile);
     for (std::size_t n = 0; n < cards.size(); ++n) {
-        if (!supplyCalRecord(calPath, cards[n], error)) return -1;
+        // The card is in the chassis whatever became of its file: the driver then names the
+        // file as the fault, instead of the bench hiding the card behind "no device".
+        if (std::string why; !supplyCalRecord(calPath, cards[n], why))
+            std::cerr << "virtual bench: TPXNN cards: " << why << "\n";
         std::shared_ptr<TpxMcuState> state;
         auto card = makeTpxCard(cards[n].config, state);
         // A card on the program's bench may answer for hours: it keeps no log of its commands.

@@ -171,6 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailure{"demo", "kd473:99", "DMM Error | Can't open PCI device."}),
     name_by([](const InitFailure& c) { return std::string(c.choice) + " " + c.text; }));
 
+TEST_F(InhouseTest, ACalibrationFileTheBenchCannotSupplyIsNamedAndNotANoCard) {
+    // A directory where the KD-473's calibration file belongs: the card is still in the chassis,
+    // so the driver must name the file, not report that there is no card.
+    std::filesystem::create_directories(dir / "cal" / "vxcacal.dat");
+    start("demo");
+    ui_headless::AddPopupRule("DMM Error", "ok");
+    ASSERT_EQ(select_dmm_by_name("kd473:0"), "");
+    EXPECT_EQ(init_DMM(), 2);
+    const auto p = popups();
+    EXPECT_NE(std::find(p.begin(), p.end(), std::string("DMM Error | Can't open Cal. file")), p.end())
+        << ::testing::PrintToString(p);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "cal" / "vxcacal.dat")) << "left as it was";
+}
+
 TEST_F(InhouseTest, ResourceOneAddressesTheSecondCard) {
     start(R"({"modules": [], "dmms": [{"family": "B", "card_id": 11}, {"family": "B", "card_id": 12}]})");
     ASSERT_EQ(select_dmm_by_name("kd473:1"), "");
