@@ -149,7 +149,15 @@ PathAssessment assess_path(const std::vector<PathPoint>& points, const DriftSett
          i-- > from && recent.size() < static_cast<std::size_t>(settings.trend_runs);)
         if (points[i].passed) recent.insert(recent.begin(), points[i].reading);
     const double slope = slope_of(recent);
-    if (slope > 0) a.runs_left = a.limit > a.now ? static_cast<int>(std::ceil((a.limit - a.now) / slope)) : 0;
+    if (slope <= 0) return a;
+    if (a.limit <= a.now) {
+        a.runs_left = 0;
+        return a;
+    }
+    // A rise of rounding size projects beyond any horizon: that path is not rising.
+    constexpr double kHorizonRuns = 1e6;
+    const double runs = std::ceil((a.limit - a.now) / slope);
+    if (runs <= kHorizonRuns) a.runs_left = static_cast<int>(runs);
     return a;
 }
 

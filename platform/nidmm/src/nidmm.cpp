@@ -40,7 +40,7 @@ template <typename F> bool bind(void* h, const char* name, F* f) {
 
 bool load(const std::string& path, Library* lib) {
     int flags = RTLD_NOW | RTLD_LOCAL;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QVRLX_SANITIZE)
     flags |= RTLD_DEEPBIND; // its own calls stay inside it
 #endif
     void* h = dlopen(path.c_str(), flags);

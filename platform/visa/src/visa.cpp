@@ -36,7 +36,7 @@ template <typename F> bool bind(void* h, const char* name, F* f) {
 
 bool load(const std::string& path) {
     int flags = RTLD_NOW | RTLD_LOCAL;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QVRLX_SANITIZE)
     // The library's own calls must reach its own viOpen and not the one of this layer.
     flags |= RTLD_DEEPBIND;
 #endif
