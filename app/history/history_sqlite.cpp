@@ -1,6 +1,8 @@
 // The station's history: one SQLite file in write-ahead-log mode, so the GUI and a batch run on
 // the same station can write at once (one writes while the other waits for its lock).
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -101,10 +103,22 @@ private:
     }
 
     void step_all(sqlite3_stmt* s, DbRows* rows) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        bool stepped = false;
         for (;;) {
             const int rc = sqlite3_step(s);
             if (rc == SQLITE_DONE) return;
+            // SQLite does not call the busy handler everywhere (another process turning a new
+            // file to write-ahead log, say). Outside a transaction a statement that has given
+            // no row yet can simply be tried again.
+            if ((rc & 0xff) == SQLITE_BUSY && !stepped && sqlite3_get_autocommit(db_) &&
+                std::chrono::steady_clock::now() < deadline) {
+                sqlite3_reset(s);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
             if (rc != SQLITE_ROW) fail("write");
+            stepped = true;
             if (!rows) continue;
             DbRow row;
             const int n = sqlite3_column_count(s);
