@@ -52,8 +52,8 @@ bool skip_without_server(benchmark::State& state, bool postgres) {
 }
 
 // The largest module's run: about 10,000 judged readings and 4,512 relays.
-SampleRunSpec largest_run() {
-    SampleRunSpec s;
+SampleRunShape largest_run() {
+    SampleRunShape s;
     s.contact_paths = 9000;
     s.isolation_paths = 1000;
     return s;
@@ -84,7 +84,7 @@ void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
     auto db = database(pg, "trend");
     if (list_history_runs(*db, {"SN1001", "", 1}).empty())
         for (int i = 0; i < 1000; ++i) {
-            SampleRunSpec s;
+            SampleRunShape s;
             s.contact_paths = 64;
             s.started_at = 1.8e9 + i * 600.0;
             s.rise_on_first = i * 0.0005;
@@ -97,7 +97,11 @@ void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
         if (s.points.size() != 1000) state.SkipWithError("the trend lost runs");
     }
 }
-BENCHMARK(BM_TrendOfOneRelayOver1000Runs)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendOfOneRelayOver1000Runs)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("postgresql")
+    ->Unit(benchmark::kMillisecond);
 
 // What the end of a run adds besides recording: the drift check of the largest run against 20
 // earlier runs of its module.
@@ -105,15 +109,15 @@ void BM_DriftCheckOfLargestRun(benchmark::State& state) {
     const bool pg = state.range(0) == 1;
     if (skip_without_server(state, pg)) return;
     auto db = database(pg, "drift");
-    SampleRunSpec spec = largest_run();
+    SampleRunShape shape = largest_run();
     if (list_history_runs(*db, {"SN1001", "", 1}).empty())
         for (int i = 0; i < 20; ++i) {
-            spec.started_at = 1.8e9 + i * 600.0;
-            record_history_run(*db, sample_run(spec));
+            shape.started_at = 1.8e9 + i * 600.0;
+            record_history_run(*db, sample_run(shape));
         }
-    spec.started_at = 1.9e9;
-    spec.rise_on_first = 1.0;
-    const HistoryRun run = sample_run(spec);
+    shape.started_at = 1.9e9;
+    shape.rise_on_first = 1.0;
+    const HistoryRun run = sample_run(shape);
     for (auto _ : state) {
         const auto warnings = find_run_drift(*db, run, {});
         if (warnings.size() != 1) state.SkipWithError("the drifting path was not found");
@@ -129,7 +133,7 @@ void BM_FloorReport100Modules100Runs(benchmark::State& state) {
     if (list_history_runs(*db, {"", "", 1}).empty())
         for (int run = 0; run < 100; ++run)
             for (int m = 0; m < 100; ++m) {
-                SampleRunSpec s;
+                SampleRunShape s;
                 s.serial = fmt::format("SN{:04}", m);
                 s.station = fmt::format("bench-{}", m % 8);
                 s.contact_paths = 32;
@@ -145,7 +149,11 @@ void BM_FloorReport100Modules100Runs(benchmark::State& state) {
         if (r.modules.size() != 100) state.SkipWithError("the report lost modules");
     }
 }
-BENCHMARK(BM_FloorReport100Modules100Runs)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorReport100Modules100Runs)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("postgresql")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

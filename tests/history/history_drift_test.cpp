@@ -17,7 +17,7 @@ TEST_P(DriftTest, WarnedOnTheRunWhereTheRiseCrossesTheThresholdAndNotBefore) {
     auto db = open();
     const DriftSettings settings;
     for (int run = 1; run <= 8; ++run) {
-        SampleRunSpec s;
+        SampleRunShape s;
         s.started_at = 1.8e9 + run * 3600;
         s.rise_on_first = run <= 3 ? 0 : 0.1 * (run - 3);
         const HistoryRun r = sample_run(s);
@@ -48,7 +48,7 @@ TEST_P(DriftTest, ARunMarkedAsTheNewBaselineAfterARepairEndsTheWarning) {
     auto db = open();
     std::string last;
     for (int run = 1; run <= 8; ++run) {
-        SampleRunSpec s;
+        SampleRunShape s;
         s.started_at = 1.8e9 + run * 3600;
         s.rise_on_first = run <= 3 ? 0 : 0.1 * (run - 3);
         const HistoryRun r = sample_run(s);

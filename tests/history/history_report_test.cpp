@@ -27,12 +27,12 @@ protected:
     void fill_floor() {
         auto db = open();
         for (int run = 1; run <= 10; ++run) {
-            SampleRunSpec s;
+            SampleRunShape s;
             s.serial = "SN1";
             s.started_at = kNow - (11 - run) * 86400.0;
             s.rise_on_first = run <= 3 ? 0 : 0.12 * (run - 3);
             ASSERT_TRUE(record_history_run(*db, sample_run(s)));
-            SampleRunSpec steady;
+            SampleRunShape steady;
             steady.serial = "SN2";
             steady.station = "bench-2";
             steady.started_at = kNow - (50 - run) * 86400.0;

@@ -70,7 +70,7 @@ TEST_P(StoreTest, ListsRunsPerModuleSerialAndPerStation) {
     auto db = open();
     for (const auto& [serial, station, at] :
          {std::tuple{"SN1", "bench-1", 1.0}, {"SN2", "bench-1", 2.0}, {"SN1", "bench-2", 3.0}}) {
-        SampleRunSpec s;
+        SampleRunShape s;
         s.serial = serial;
         s.station = station;
         s.started_at = 1.8e9 + at;

@@ -19,11 +19,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             // A connection per run, as every run of a station opens its own.
             auto db = open_history(target);
-            SampleRunSpec spec;
-            spec.serial = argv[2];
-            spec.contact_paths = 200;
-            spec.started_at = 1.8e9 + i;
-            if (!record_history_run(*db, sample_run(spec))) return 1;
+            SampleRunShape shape;
+            shape.serial = argv[2];
+            shape.contact_paths = 200;
+            shape.started_at = 1.8e9 + i;
+            if (!record_history_run(*db, sample_run(shape))) return 1;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "history_writer: %s\n", e.what());

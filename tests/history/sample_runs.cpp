@@ -6,7 +6,7 @@ std::string sample_contact_label(int i) {
     return fmt::format("DC1 Y{} X{} closed", i / 64 + 1, i % 64 + 1);
 }
 
-HistoryRun sample_run(const SampleRunSpec& s) {
+HistoryRun sample_run(const SampleRunShape& s) {
     HistoryRun r;
     r.uuid = new_run_uuid();
     r.station = s.station;

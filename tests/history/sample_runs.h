@@ -6,7 +6,7 @@
 
 #include "history/history_run.h"
 
-struct SampleRunSpec {
+struct SampleRunShape {
     std::string serial = "SN1001";
     std::string model = "KM-398-1-x8";
     std::string station = "bench-1";
@@ -17,6 +17,6 @@ struct SampleRunSpec {
     double limit = 2.0;
     double started_at = 1.8e9;
 };
-HistoryRun sample_run(const SampleRunSpec& spec);
+HistoryRun sample_run(const SampleRunShape& shape);
 // The label of contact path i (from 0) of a sample run.
 std::string sample_contact_label(int i);
