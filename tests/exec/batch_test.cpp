@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,11 @@ struct BadLine {
     std::vector<std::string> args;
     const char* error;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const BadLine& c, std::ostream* os) {
+    for (const auto& a : c.args)
+        *os << a << ' ';
+}
 
 class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
 
@@ -94,6 +100,10 @@ struct ExitCase {
     const char* run;
     int exit_code;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.run;
+}
 
 class BatchExit : public Batch, public ::testing::WithParamInterface<ExitCase> {};
 

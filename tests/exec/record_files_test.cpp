@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include <fcntl.h>
@@ -25,6 +26,10 @@ struct FullCase {
     const char* named;  // the file the summary line names
     std::vector<std::string> options;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const FullCase& c, std::ostream* os) {
+    *os << c.record;
+}
 
 class RecordOnFullDisk : public Batch, public ::testing::WithParamInterface<FullCase> {};
 

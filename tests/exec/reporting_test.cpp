@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ struct VerdictCase {
     bool pass;
     const char* limits;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const VerdictCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << " measured " << c.measured << " in [" << c.lo << ", " << c.hi << "]";
+}
 
 class Verdict : public ExecFixture, public ::testing::WithParamInterface<VerdictCase> {};
 

@@ -1,5 +1,6 @@
 // RUN, STOP, loop mode, Stop on FAIL / ERROR, the list during a run, restart and state files.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "dmm/all_dmm_functions.h"
 #include "exec/log_file.h"
@@ -185,6 +186,10 @@ struct StopCase {
     int control; // STOPONFAIL or STOPONERROR
     int ran;     // entries that ran before the run ended
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << "stop on control " << c.control << ", " << c.ran << " ran";
+}
 
 class StopOn : public ExecFixture, public ::testing::WithParamInterface<StopCase> {};
 

@@ -1,4 +1,5 @@
 // The defined test list file: what becomes an entry, what is kept as an entry that cannot run.
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@ struct ListCase {
     std::vector<std::string> names;
     std::vector<std::string> problems; // "" = runnable; else a part of the problem text
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class TestListFile : public ::testing::TestWithParam<ListCase> {};
 

@@ -1,6 +1,7 @@
 // Baselines and drift over real recorded runs: the warning comes on the run whose rise crosses
 // the threshold, not one run earlier, and a repair marked as the new baseline ends it.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "history/history_drift.h"
 #include "history/history_store.h"
@@ -70,6 +71,10 @@ struct AssessCase {
     bool drifting;
     int runs_left;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const AssessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AssessPath : public ::testing::TestWithParam<AssessCase> {};
 

@@ -1,5 +1,6 @@
 // Rcard_Calibration on the virtual bench.
 #include <fmt/format.h>
+#include <ostream>
 
 #include "dmm/all_dmm_functions.h"
 #include "dmm/test_customDMMdll.h"
@@ -162,6 +163,10 @@ struct RefusedCase {
     int result;
     bool goesOn;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << "pause " << c.pause << " reply '" << c.reply << "'";
+}
 class RefusedValue : public RcardBench, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedValue, IsAFailedPoint) {

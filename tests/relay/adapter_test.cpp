@@ -1,5 +1,6 @@
 // The adapter check: which window each DMM kind judges the identification resistor in, what the
 // operator is asked, and when no measurement is possible.
+#include <ostream>
 #include <string>
 
 #include "dmm/all_dmm_functions.h"
@@ -45,6 +46,10 @@ struct Window {
     int result;
     const char* limits; // as reported
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const Window& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AdapterWindow : public Adapter, public ::testing::WithParamInterface<Window> {};
 

@@ -1,6 +1,7 @@
 // What the operator or the module can get wrong: entries out of range in the single-crosspoint
 // panel, a module whose card count disagrees with its sizes, and STOP pressed while a popup or
 // panel waits for an answer.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ struct StopCase {
     const char* answer;
     bool pauseOnFail, askForAdapter;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StopDuringPopup : public RelayBench, public ::testing::WithParamInterface<StopCase> {};
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -32,6 +33,10 @@ struct ClassCase {
     double lowest, highest; // the deciding reading lies in [lowest, highest]
     const char* label;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const ClassCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string one_fault(const std::string& fault, bool kora) {
     return std::string(kora ? R"("daughter_cards": 3, )" : "") + R"("faults": [)" + fault + "]";

@@ -1,5 +1,6 @@
 // The contact test and the scans around it: what a column, a row pair and a card do, and how
 // Stop on FAIL, the limits and the fault map's bank selection follow the operator's choices.
+#include <ostream>
 #include <string>
 
 #include <fmt/format.h>
@@ -139,6 +140,10 @@ struct LowAdapter {
     const char* ohms;
     const char* lowLimit;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const LowAdapter& c, std::ostream* os) {
+    *os << c.model << " " << c.ohms;
+}
 class LowAdapterResistor : public RelayBench, public ::testing::WithParamInterface<LowAdapter> {};
 
 TEST_P(LowAdapterResistor, SoundModulePassesEveryCard) {

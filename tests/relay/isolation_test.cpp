@@ -4,6 +4,7 @@
 // to the right, the KM-992 front-panel bus in the second flag word) and is listed in the
 // isolation fault summary; the steps refuse what they cannot test before any relay moves.
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ struct Sound {
     const char* code;
     bool selected; // the selection step applies (single-bus modules other than the KM-992)
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const Sound& c, std::ostream* os) {
+    *os << c.code;
+}
 
 class IsolationBench : public RelayBench {
 protected:

@@ -1,6 +1,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ struct ReadCase {
     std::vector<TestListEntry> entries;
     std::size_t problems;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadTestList : public testing::TestWithParam<ReadCase> {};
 

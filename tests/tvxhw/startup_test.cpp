@@ -1,5 +1,6 @@
 // The start-up sequence against healthy and faulty cards.
 #include "fixture.h"
+#include <ostream>
 
 #include "core/mcu.h"
 #include "core/startup.h"
@@ -41,6 +42,10 @@ struct FaultCase {
     void (*inject)(tvxsim::TvxFaults&);
     int expected;
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartupFaults : public CardBench, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -1,5 +1,6 @@
 // Resource names: what the built-in layer opens, and the clear refusal of malformed ones.
 #include <dlfcn.h>
+#include <ostream>
 
 #include "test_name.h"
 #include "visa_fixture.h"
@@ -9,6 +10,10 @@ struct BadResource {
     ViStatus status;
     const char* why; // part of the description
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const BadResource& c, std::ostream* os) {
+    *os << '"' << c.resource << '"';
+}
 
 class Resources : public VisaBench, public ::testing::WithParamInterface<BadResource> {};
 

@@ -2,6 +2,7 @@
 // ';' and ':' rules, optional nodes, an error queue for what they do not understand, and their
 // own reading formats.
 #include "scpibench/scpi_dmm.h"
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,10 @@ struct Successor {
     const char* name;
     const char* reading; // of 12.5 ohm
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const Successor& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Successors : public ::testing::TestWithParam<Successor> {};
 

@@ -1,6 +1,7 @@
 // Each built-in transport against the bench's instruments: replies end at their line feed, and
 // every fault ends in its status within the time-out, after which the link goes on working.
 #include <chrono>
+#include <ostream>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -91,6 +92,10 @@ struct FaultCase {
     ViStatus status;   // of the read
     std::string reply; // what the read brought ("" = anything)
 };
+// The case as gtest lists it, instead of a dump of its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Faults : public VisaBench, public ::testing::WithParamInterface<FaultCase> {};
 
