@@ -49,6 +49,16 @@ struct Link {
     bool resistor = false;
 };
 
+// Every contact set of a relay: common, make side, break side (-1: none).
+template <class F> void each_contact(const NetRelay& r, F f) {
+    f(r.a, r.b, r.nc);
+    for (const NetContact& c : r.more)
+        f(c.a, c.b, c.nc);
+}
+bool changeover(const NetRelay& r) {
+    return r.nc >= 0 || !r.more.empty();
+}
+
 int hkey(int relay, FaultMode mode) {
     return relay * 2 + (mode == FaultMode::Welded ? 1 : 0);
 }
@@ -67,27 +77,30 @@ class ReadingModel {
 public:
     explicit ReadingModel(const Network& net) : net_(net), uf_(net.nodes), commanded_(net.relays.size(), 0) {
         for (int i = 0; i < static_cast<int>(net.relays.size()); ++i)
-            if (net.relays[i].nc >= 0) changeover_.push_back(i);
+            if (changeover(net.relays[i])) changeover_.push_back(i);
     }
 
     void evaluate(const RunRecord& run, const JudgedReading& r, std::vector<int>* up,
                   std::vector<int>* down) {
         closed_.clear();
-        for (const RelayId& id : closed_relays_of(run, r)) {
-            const int i = net_.find(id);
+        auto command = [&](int i) {
             if (i >= 0 && !commanded_[i]) {
                 commanded_[i] = 1;
                 closed_.push_back(i);
             }
+        };
+        for (const RelayId& id : closed_relays_of(run, r)) {
+            const auto driven = net_.drives.find(relay_key(id));
+            if (driven == net_.drives.end())
+                command(net_.find(id));
+            else
+                for (int i : driven->second)
+                    command(i);
         }
-        if (net_.family == ModuleFamily::Tributary) {
-            tributary(r, up, down);
-        } else {
-            terminals(r);
-            links(r.expect == PathExpect::Window);
-            if (r.expect != PathExpect::Open) series(r.expect == PathExpect::Closed, up);
-            if (r.expect != PathExpect::Closed) bridges(r.expect == PathExpect::Open, down);
-        }
+        terminals(r);
+        links(r.expect == PathExpect::Window);
+        if (r.expect != PathExpect::Open) series(r.expect == PathExpect::Closed, up);
+        if (r.expect != PathExpect::Closed) bridges(r.expect == PathExpect::Open, down);
         for (int i : closed_)
             commanded_[i] = 0;
     }
@@ -120,9 +133,14 @@ private:
     void links(bool window) {
         links_.clear();
         for (int i : closed_)
-            links_.push_back({net_.relays[i].a, net_.relays[i].b, i, false, false});
+            each_contact(net_.relays[i], [&](int a, int b, int) {
+                links_.push_back({a, b, i, false, false});
+            });
         for (int i : changeover_)
-            if (!commanded_[i]) links_.push_back({net_.relays[i].a, net_.relays[i].nc, i, true, false});
+            if (!commanded_[i])
+                each_contact(net_.relays[i], [&](int a, int, int nc) {
+                    if (nc >= 0) links_.push_back({a, nc, i, true, false});
+                });
         for (const NetEdge& e : net_.adapter)
             links_.push_back({e.a, e.b, -1, false, !e.wire});
         if (net_.terminals != TerminalRule::KoraAdapter || adapterCard_ == 1)
@@ -130,24 +148,37 @@ private:
                 links_.push_back({e.a, e.b, -1, false, !e.wire});
         // A window with no path through the module reads the adapter's own resistor across the
         // terminals (its identification).
-        if (window && !connected(false, -1)) links_.push_back({hi_, lo_, -1, false, true});
+        if (window && !connected(false, nullptr)) links_.push_back({hi_, lo_, -1, false, true});
     }
 
-    bool connected(bool contactsOnly, int without) {
+    // Whether the terminals are joined; `without`: the contacts of one relay (make or break,
+    // all its contact sets) left out.
+    bool connected(bool contactsOnly, const Link* without) {
         uf_.reset();
-        for (int k = 0; k < static_cast<int>(links_.size()); ++k)
-            if (k != without && !(contactsOnly && links_[k].resistor)) uf_.join(links_[k].a, links_[k].b);
+        for (const Link& l : links_)
+            if (!(without && l.relay == without->relay && l.brk == without->brk) &&
+                !(contactsOnly && l.resistor))
+                uf_.join(l.a, l.b);
         return uf_.find(hi_) == uf_.find(lo_);
     }
 
     // Relays whose contact every path between the terminals runs through: open (or high) they
     // make the reading fail upward; a break contact there fails it when its relay is welded.
     void series(bool closedPath, std::vector<int>* up) {
-        bool contactsOnly = closedPath && connected(true, -1);
-        if (!contactsOnly && !connected(false, -1)) return;
-        for (int k = 0; k < static_cast<int>(links_.size()); ++k) {
-            if (links_[k].relay < 0 || connected(contactsOnly, k)) continue;
-            up->push_back(hkey(links_[k].relay, links_[k].brk ? FaultMode::Welded : FaultMode::OpenOrHigh));
+        bool contactsOnly = closedPath && connected(true, nullptr);
+        if (!contactsOnly && !connected(false, nullptr)) return;
+        // Only contacts on the terminals' side can cut them apart.
+        const int live = uf_.find(hi_);
+        tried_.clear();
+        for (const Link& l : links_) {
+            if (l.relay < 0 || uf_.find(l.a) != live) continue;
+            const int key = hkey(l.relay, l.brk ? FaultMode::Welded : FaultMode::OpenOrHigh);
+            if (std::find(tried_.begin(), tried_.end(), key) != tried_.end()) continue;
+            tried_.push_back(key);
+        }
+        for (int key : tried_) {
+            const Link without{0, 0, hyp(key).relay, hyp(key).mode == FaultMode::Welded, false};
+            if (!connected(contactsOnly, &without)) up->push_back(key);
         }
     }
 
@@ -155,7 +186,7 @@ private:
     // beside the resistor the reading runs through (a window): welded make contacts, and break
     // contacts of relays that never energise.
     void bridges(bool openPath, std::vector<int>* down) {
-        connected(false, -1);
+        connected(false, nullptr);
         const int hiRoot = uf_.find(hi_), loRoot = uf_.find(lo_);
         if (!openPath && hiRoot != loRoot) return;
         if (openPath && hiRoot == loRoot) return; // already conducts: nothing more to say
@@ -175,7 +206,7 @@ private:
             return it == fullRoot_.end() ? n : it->second;
         };
         if (!openPath) {
-            connected(true, -1);
+            connected(true, nullptr);
             contactRoot_.clear();
             for (int n : nodes_)
                 contactRoot_[n] = uf_.find(n);
@@ -197,32 +228,43 @@ private:
             for (int i : net_.incident[n]) {
                 if (!seen_.insert(i).second) continue;
                 const NetRelay& rel = net_.relays[i];
-                if (!commanded_[i] && joins(rel.a, rel.b)) down->push_back(hkey(i, FaultMode::Welded));
-                if (commanded_[i] && rel.nc >= 0 && joins(rel.a, rel.nc))
-                    down->push_back(hkey(i, FaultMode::OpenOrHigh));
+                const bool moves = changeover(rel), welded = !commanded_[i];
+                bool found = false;
+                each_contact(rel, [&](int a, int b, int nc) {
+                    const int to = welded ? b : nc;
+                    if (!found && joins(a, to) && (!moves || still_joins(i, welded, a, to, openPath)))
+                        found = true;
+                });
+                if (found) down->push_back(hkey(i, welded ? FaultMode::Welded : FaultMode::OpenOrHigh));
             }
         }
     }
 
-    // Tributary chains: every closed channel is in the path; a welded channel joins the paths of
-    // its own channel group (every path when nothing is closed).
-    void tributary(const JudgedReading& r, std::vector<int>* up, std::vector<int>* down) {
-        if (r.expect != PathExpect::Open)
-            for (int i : closed_)
-                up->push_back(hkey(i, FaultMode::OpenOrHigh));
-        if (r.expect == PathExpect::Closed) return;
-        std::unordered_set<int> groups;
-        for (int i : closed_)
-            groups.insert((net_.relays[i].id.column + 1) / 2);
-        for (int i = 0; i < static_cast<int>(net_.relays.size()); ++i)
-            if (!commanded_[i] && (closed_.empty() || groups.count((net_.relays[i].id.column + 1) / 2)))
-                down->push_back(hkey(i, FaultMode::Welded));
+    // A changeover relay moves all its contacts at once: the contact a-b joins the reading only
+    // if, with the relay's other contacts in that position too, a and b still reach both sides
+    // (an open path) or the conducting part apart by contacts (a window).
+    bool still_joins(int relay, bool welded, int a, int b, bool openPath) {
+        auto faulted = [&](bool contactsOnly) {
+            uf_.reset();
+            for (const Link& l : links_)
+                if (l.relay != relay && !(contactsOnly && l.resistor)) uf_.join(l.a, l.b);
+            each_contact(net_.relays[relay], [&](int ca, int cb, int cnc) {
+                const int to = welded ? cb : cnc;
+                if (to >= 0 && !(ca == a && to == b)) uf_.join(ca, to);
+            });
+        };
+        faulted(false);
+        const int h = uf_.find(hi_), l = uf_.find(lo_), ra = uf_.find(a), rb = uf_.find(b);
+        if (openPath) return (ra == h && rb == l) || (ra == l && rb == h);
+        if (h != l || ra != h || rb != h) return false;
+        faulted(true);
+        return uf_.find(a) != uf_.find(b);
     }
 
     const Network& net_;
     Components uf_;
     std::vector<char> commanded_;
-    std::vector<int> closed_, changeover_, nodes_;
+    std::vector<int> closed_, changeover_, nodes_, tried_;
     std::vector<Link> links_;
     std::unordered_map<int, int> fullRoot_, contactRoot_;
     std::unordered_set<int> seen_;

@@ -26,7 +26,7 @@ struct Builder {
         id.column = static_cast<std::int16_t>(column);
         id.k = k_of ? k_of(bank, row, column) : 0;
         net.index[relay_key(id)] = static_cast<int>(net.relays.size());
-        net.relays.push_back({id, a, b, nc});
+        net.relays.push_back({id, a, b, nc, {}});
     }
     // The bus lines of a KORA card set: each line joined to the last one through a resistor
     // (the adapter's isolation path).
@@ -124,13 +124,6 @@ void wire_formc(Builder& w) {
     }
 }
 
-// Tributary: the channels of five sub-units, judged by the chains they close (no line model).
-void wire_tributary(Builder& w) {
-    for (int s = 1; s <= TRIB_SUBS; ++s)
-        for (int ch = 1; ch <= w.columns; ++ch)
-            w.relay(RelayRole::Chain, s, 1, ch, 0, 0);
-}
-
 struct FamilyWiring {
     ModuleFamily family;
     const char* name;
@@ -148,7 +141,8 @@ const FamilyWiring kFamilies[] = {
      [](Builder& w) { wire_kora_buses(w, false); }},
     {ModuleFamily::Uncommitted, "uncommitted", TerminalRule::Fixed, wire_uncommitted},
     {ModuleFamily::FormC, "Form C", TerminalRule::Fixed, wire_formc},
-    {ModuleFamily::Tributary, "Tributary", TerminalRule::Fixed, wire_tributary},
+    {ModuleFamily::Tributary, "Tributary", TerminalRule::Fixed,
+     [](Builder& w) { wire_tributary(w.net, w.columns); }},
 };
 
 const FamilyWiring* wiring_of(ModuleFamily f) {
@@ -194,6 +188,10 @@ Network build_network(ModuleFamily family, int rows, int columns, int banks, KNu
         net.incident[r.a].push_back(i);
         net.incident[r.b].push_back(i);
         if (r.nc >= 0) net.incident[r.nc].push_back(i);
+        for (const NetContact& c : r.more)
+            for (int n : {c.a, c.b, c.nc})
+                if (n >= 0 && (net.incident[n].empty() || net.incident[n].back() != i))
+                    net.incident[n].push_back(i);
     }
     return net;
 }

@@ -19,7 +19,7 @@ enum class ModuleFamily : std::uint8_t {
     Kora992,
     Uncommitted,
     FormC,
-    Tributary, // chains closed per channel; no line model
+    Tributary, // daisy chains: channel groups and relay trees (tributary_wiring.cpp)
 };
 const char* module_family_name(ModuleFamily f);
 
@@ -31,10 +31,14 @@ enum class TerminalRule : std::uint8_t {
     AddressedBank // HI on the common of the bank addressed last, LO fixed
 };
 
+struct NetContact {
+    int a = 0, b = 0, nc = -1;
+};
 struct NetRelay {
     RelayId id;
-    int a = 0, b = 0; // make contact
-    int nc = -1;      // break contact a-nc at rest (changeover), -1 none
+    int a = 0, b = 0;             // make contact
+    int nc = -1;                  // break contact a-nc at rest (changeover), -1 none
+    std::vector<NetContact> more; // further contact sets, switched with the first
 };
 struct NetEdge {
     int a = 0, b = 0;
@@ -53,6 +57,9 @@ struct Network {
     int column_base = 0, card_columns = 0, cards = 0;
     std::vector<int> commons;               // multiplexer: common of bank b at [b - 1]
     std::vector<std::vector<int>> incident; // relays touching each node (make and break contacts)
+    // A commanded place that energises other relays than the one at that place (a channel of a
+    // relay tree: the tree relays its path needs, none for the tree at rest).
+    std::unordered_map<std::uint64_t, std::vector<int>> drives;
 
     int find(const RelayId& r) const; // index in relays, -1 when the network has no such relay
 };
@@ -61,6 +68,9 @@ struct Network {
 // `k_of` gives the K number of a place (bank, row, column), 0 = no relay fitted.
 using KNumberOf = int (*)(int bank, int row, int column);
 Network build_network(ModuleFamily family, int rows, int columns, int banks, KNumberOf k_of);
+
+// The Tributary modules' network over `channels` channels, from the module's relay-name table.
+void wire_tributary(Network& net, int channels);
 
 // The family and network of the module under test (configuration globals and relay grid).
 ModuleFamily module_family_under_test();

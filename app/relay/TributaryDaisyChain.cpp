@@ -129,12 +129,12 @@ void start(const std::string& title) {
     begin_border(title);
     relay_set_switchstr1(title);
     TribR_offset = km435() ? 2.5 : 5.0;
-    qvsw_status = qvsw_reset(qvsw_handle);
+    qvsw_status = sw_reset(qvsw_handle);
 }
 
 // After each test of a group: relays open, events in, the separator. true when STOP was pressed.
 bool between_tests(const char* separator) {
-    qvsw_status = qvsw_reset(qvsw_handle);
+    qvsw_status = sw_reset(qvsw_handle);
     const bool stop = relay_stop_requested();
     ReturnMessage(separator);
     return stop;
@@ -256,11 +256,11 @@ int run_daisy_chain(bool quick) {
     int r = idle_check(quick ? "#44\n" : "#38\n", &res);
     if (r == RES_PASS) r = run_groups(quick, &res);
     if (quick && r == RES_PASS) {
-        qvsw_status = qvsw_reset(qvsw_handle);
+        qvsw_status = sw_reset(qvsw_handle);
         r = data_in_out_test(&res);
     }
     if (r == RES_CANCEL || r == RES_FAIL) return r;
-    if (quick) qvsw_status = qvsw_reset(qvsw_handle);
+    if (quick) qvsw_status = sw_reset(qvsw_handle);
     end_border(title);
     return res;
 }

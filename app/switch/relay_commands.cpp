@@ -111,6 +111,13 @@ int sw_clearCard(int handle) {
     return qvsw_clearCard(handle);
 }
 
+int sw_reset(int handle) {
+    const int addressed = commanded().addressed;
+    commanded() = {};
+    commanded().addressed = addressed;
+    return qvsw_reset(handle);
+}
+
 int sw_clearSub(int handle, int subUnit) {
     forget_sub(subUnit);
     commanded().addressed = subUnit;

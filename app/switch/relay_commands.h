@@ -9,6 +9,8 @@
 #include "exec/run_record.h"
 
 int sw_clearCard(int handle);
+// The whole module reset: every relay open.
+int sw_reset(int handle);
 int sw_clearSub(int handle, int subUnit);
 int sw_setCrosspointState(int handle, int subUnit, int row, int column, int state);
 int sw_setChannelState(int handle, int subUnit, int channel, int state);
