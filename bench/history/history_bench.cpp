@@ -1,6 +1,6 @@
 // The run history on real databases: recording the largest module's run, one path's trend over
-// 1,000 runs, the drift check at the end of a large run, and the floor report over 100 modules
-// with 100 runs each. PostgreSQL is a local server on a Unix socket, started here.
+// 1,000 runs, the drift check at the end of a large run (read ahead or not), and the floor report
+// over 100 modules with 100 runs each. PostgreSQL is a local server on a Unix socket, started here.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -103,27 +103,82 @@ BENCHMARK(BM_TrendOfOneRelayOver1000Runs)
     ->ArgName("postgresql")
     ->Unit(benchmark::kMillisecond);
 
-// What the end of a run adds besides recording: the drift check of the largest run against 20
-// earlier runs of its module.
-void BM_DriftCheckOfLargestRun(benchmark::State& state) {
-    const bool pg = state.range(0) == 1;
-    if (skip_without_server(state, pg)) return;
-    auto db = database(pg, "drift");
-    SampleRunShape shape = largest_run();
+// 20 earlier runs of the largest module.
+std::unique_ptr<HistoryDb> drift_database(bool postgres) {
+    auto db = database(postgres, "drift");
     if (list_history_runs(*db, {"SN1001", "", 1}).empty())
         for (int i = 0; i < 20; ++i) {
+            SampleRunShape shape = largest_run();
             shape.started_at = 1.8e9 + i * 600.0;
             record_history_run(*db, sample_run(shape));
         }
+    return db;
+}
+
+// The largest run, its first path drifting.
+HistoryRun drifting_largest_run() {
+    SampleRunShape shape = largest_run();
     shape.started_at = 1.9e9;
     shape.rise_on_first = 1.0;
-    const HistoryRun run = sample_run(shape);
+    return sample_run(shape);
+}
+
+// The drift check of the largest run against 20 earlier runs of its module, reading all it needs
+// then (what a check without a read-ahead costs).
+void BM_DriftCheckOfLargestRun(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = drift_database(pg);
+    const HistoryRun run = drifting_largest_run();
     for (auto _ : state) {
         const auto warnings = find_run_drift(*db, run, {});
         if (warnings.size() != 1) state.SkipWithError("the drifting path was not found");
     }
 }
 BENCHMARK(BM_DriftCheckOfLargestRun)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
+
+// What the end of the largest run waits for: the module's history was read ahead while the run
+// was under way, on the connection the check then uses. With meanwhile=1 another station recorded
+// a run of the module after the read-ahead, which the check must read and count.
+void BM_DriftCheckAtRunEnd(benchmark::State& state) {
+    const bool pg = state.range(0) == 1, meanwhile = state.range(1) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = drift_database(pg);
+    const HistoryRun run = drifting_largest_run();
+    SampleRunShape other = largest_run();
+    other.station = "bench-2";
+    other.started_at = 1.85e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DriftReadAhead ahead;
+        read_drift_ahead(*db, "SN1001", {}, &ahead);
+        HistoryRun recorded;
+        if (meanwhile) {
+            recorded = sample_run(other);
+            record_history_run(*db, recorded);
+        }
+        state.ResumeTiming();
+        const auto warnings = find_run_drift(*db, run, {}, &ahead);
+        state.PauseTiming();
+        if (warnings.size() != 1) state.SkipWithError("the drifting path was not found");
+        if (meanwhile) delete_history_run(*db, recorded.uuid);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DriftCheckAtRunEnd)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"postgresql", "meanwhile"})
+    ->Unit(benchmark::kMillisecond);
+
+// Opening the history (and checking its schema), which the check at a run's end used to do too.
+void BM_OpenHistory(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    drift_database(pg);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(database(pg, "drift"));
+}
+BENCHMARK(BM_OpenHistory)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
 
 // The floor: 100 modules with 100 runs each (32 contact paths a run); the report of all of them.
 void BM_FloorReport100Modules100Runs(benchmark::State& state) {
