@@ -52,6 +52,15 @@ RelayTrend relay_trend(HistoryDb& db, const std::string& serial, const std::stri
         std::find_if(t.paths.begin(), t.paths.end(), [&](const RelayPath& p) { return p.label == label; });
     t.series =
         history_path_series(db, serial, chosen == t.paths.end() ? t.paths.front().label : chosen->label);
-    if (!t.series.points.empty()) t.assessment = assess_path(t.series.points, settings);
+    if (t.series.points.empty()) return t;
+    t.assessment = assess_path(t.series.points, settings);
+    const DbRows last =
+        db.query("SELECT mode, low FROM readings WHERE run_uuid = ? AND serial = ? AND label = ? "
+                 "ORDER BY seq DESC LIMIT 1",
+                 {t.series.points.back().run, serial, t.series.label});
+    if (!last.empty() && last[0][0].as_int() == 1) {
+        t.window = true;
+        t.low = last[0][1].as_double();
+    }
     return t;
 }

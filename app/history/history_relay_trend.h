@@ -24,6 +24,9 @@ struct RelayTrend {
     std::vector<RelayPath> paths; // every closed path through the relay
     PathSeries series;            // the chosen path over the runs, oldest first
     PathAssessment assessment;    // its baseline and limit as the drift check sees them
+    // A path through a resistor is judged inside a window: its lower limit, at the latest run.
+    bool window = false;
+    double low = 0;
 };
 // The trend of `label` when it is one of the relay's paths, else of its most particular path.
 RelayTrend relay_trend(HistoryDb& db, const std::string& serial, const std::string& relay,

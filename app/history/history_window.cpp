@@ -82,6 +82,13 @@ std::string when(double epoch) {
     return t;
 }
 
+// Step texts are indented for the results window.
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    const auto last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
 void set_text(int control, const std::string& text) {
     SetCtrlVal(state().panel, control, text);
 }
@@ -164,11 +171,22 @@ ChartData chart_of(const RelayTrend& t) {
         }
         c.xTicks.push_back({x, when(points[i].at).substr(5, 11)}); // "12-13 12:52"
     }
+    if (t.window && !points.empty()) {
+        ChartSeries low = limit;
+        low.name.clear(); // the same kind of line as the upper limit: one legend entry for both
+        low.x = {1, static_cast<double>(points.size())};
+        low.y = {t.low, t.low};
+        c.series.push_back(low);
+    }
     if (t.assessment.has_baseline && !points.empty()) {
-        baseline.x = {1, static_cast<double>(points.size())};
+        // A marked baseline holds from its run on.
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (points[i].baseline_mark) from = i;
+        baseline.x = {static_cast<double>(from + 1), static_cast<double>(points.size())};
         baseline.y = {t.assessment.baseline, t.assessment.baseline};
     }
-    c.series = {reading, limit};
+    c.series.insert(c.series.begin(), {reading, limit});
     if (!failed.x.empty()) c.series.push_back(failed);
     if (!baseline.x.empty()) c.series.push_back(baseline);
     c.empty = t.relay.empty()
@@ -178,10 +196,12 @@ ChartData chart_of(const RelayTrend& t) {
 }
 
 std::string numbers_of(const RelayTrend& t) {
-    std::string text = fmt::format("{:<20} {:>11} {:>9}\n", "run started (UTC)", "reading", "limit");
+    std::string text = fmt::format("{:<19} {:>9} {:>9}\n", "run started (UTC)", "reading", "limit");
     const auto& points = t.series.points;
     for (auto p = points.rbegin(); p != points.rend(); ++p)
-        text += fmt::format("{:<20} {:>11.5g} {:>9.4g}  {}{}\n", when(p->at), p->reading, p->limit,
+        text += fmt::format("{:<19} {:>9.5g} {:>9}  {}{}\n", when(p->at), p->reading,
+                            t.window ? fmt::format("{:.4g}..{:.4g}", t.low, p->limit)
+                                     : fmt::format("{:.4g}", p->limit),
                             p->passed ? "" : "FAIL", p->baseline_mark ? " baseline" : "");
     return text;
 }
@@ -210,11 +230,15 @@ void show_relay(const Answer& a) {
         relay = "Relay " + s.asked.relay + ": no closed path through it in the module's recent runs.";
     } else {
         const PathAssessment& as = t.assessment;
-        relay = fmt::format("Relay {}: path \"{}\" over {} run{}", s.asked.relay, t.series.label,
+        relay = fmt::format("Relay {}: path \"{}\" over {} run{}", s.asked.relay, trimmed(t.series.label),
                             t.series.points.size(), t.series.points.size() == 1 ? "" : "s");
-        if (!t.series.points.empty()) relay += fmt::format(", limit {:.4g} Ohm", as.limit);
+        if (t.window)
+            relay += fmt::format(", limits {:.4g}..{:.4g} Ohm", t.low, as.limit);
+        else if (!t.series.points.empty())
+            relay += fmt::format(", limit {:.4g} Ohm", as.limit);
         relay += as.has_baseline ? fmt::format(", baseline {:.4g} Ohm", as.baseline)
-                                 : ", no baseline yet (a marked run, or the first passing runs)";
+                                 : fmt::format(", no baseline yet (after {} passing runs, or a marked run)",
+                                               s.asked.settings.baseline_runs);
         if (as.drifting) relay += ", DRIFTING";
         if (t.paths.size() > 1) relay += fmt::format("; {} paths close it, choose one:", t.paths.size());
     }
@@ -307,8 +331,8 @@ const std::array controls = std::to_array<ControlDef>({
      10, 28, 200},
     {HISTWIN_RELAY, "RELAY", K::TextMessage, "", "", 0, nullptr, 292, 10, 20, 940},
     {HISTWIN_PATH, "PATH", K::Ring, "", nullptr, 0, "HistoryWindowPath", 316, 10, 24, 600, 0, 0, 0, 0, 0, 0},
-    {HISTWIN_CHART, "CHART", K::Chart, "", nullptr, 0, nullptr, 348, 10, 320, 590},
-    {HISTWIN_NUMBERS, "NUMBERS", K::TextBox, "", "", 0, nullptr, 348, 610, 320, 340},
+    {HISTWIN_CHART, "CHART", K::Chart, "", nullptr, 0, nullptr, 348, 10, 320, 560},
+    {HISTWIN_NUMBERS, "NUMBERS", K::TextBox, "", "", 0, nullptr, 348, 580, 320, 370},
     {HISTWIN_CLOSE, "CLOSE", K::Button, "__Close", nullptr, 0, "HistoryWindowButton", 680, 850, 28, 100},
     {HISTWIN_TIMER, "TIMER", K::Timer, "", nullptr, 0, "HistoryWindowTick", 0, 0, 0, 0, 0, 0, 0, 0.1},
 });

@@ -60,6 +60,7 @@ void ChartWidget::paintEvent(QPaintEvent*) {
     f.setPixelSize(11);
     p.setFont(f);
     const QFontMetrics fm(f);
+    p.fillRect(rect(), Qt::white); // whatever colours the control was given: a chart is drawn on white
     p.setPen(QColor(0xA0, 0xA0, 0xA0));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 
