@@ -84,6 +84,15 @@ void fault_map_window_refresh(bool now) {
     UpdateGridWindow(fault_map_picture(collect_fault_map()));
 }
 
+namespace {
+// An open picture shows the end of the run, with the diagnosis and drift, not 250 ms before it.
+void redraw_at_run_end(RunRecord&) {
+    fault_map_window_refresh(true);
+}
+const RunObserverRegistration picture_observer{
+    {"fault map picture", kObserveReports, nullptr, redraw_at_run_end}};
+} // namespace
+
 void IVPMENU_FaultMap(int, int, void*, int) {
     const FaultMapData map = collect_fault_map();
     if (!map.valid) {
