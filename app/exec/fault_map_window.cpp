@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "exec/report.h"
+#include "exec/run_record.h"
 #include "exec/step_registry.h"
 
 namespace {
@@ -68,6 +69,15 @@ void fault_map_window_refresh(bool now) {
     last_redraw = t;
     UpdateGridWindow(fault_map_picture(collect_fault_map()));
 }
+
+namespace {
+// An open picture shows the end of the run, with the diagnosis and drift, not 250 ms before it.
+void redraw_at_run_end(RunRecord&) {
+    fault_map_window_refresh(true);
+}
+const RunObserverRegistration picture_observer{
+    {"fault map picture", kObserveReports, nullptr, redraw_at_run_end}};
+} // namespace
 
 void IVPMENU_FaultMap(int, int, void*, int) {
     const FaultMapData map = collect_fault_map();
