@@ -73,8 +73,10 @@ public:
     void evaluate(const RunRecord& run, const JudgedReading& r, std::vector<int>* up,
                   std::vector<int>* down) {
         closed_.clear();
+        unknown_ = false;
         for (const RelayId& id : closed_relays_of(run, r)) {
             const int i = net_.find(id);
+            unknown_ = unknown_ || i < 0;
             if (i >= 0 && !commanded_[i]) {
                 commanded_[i] = 1;
                 closed_.push_back(i);
@@ -87,15 +89,18 @@ public:
             terminals(r);
             links(r.expect == PathExpect::Window);
             if (r.expect != PathExpect::Open) series(r.expect == PathExpect::Closed, up);
-            if (r.expect != PathExpect::Closed) bridges(r.expect == PathExpect::Open, down);
+            if (r.expect != PathExpect::Closed)
+                bridges(r.expect == PathExpect::Open, r.expect == PathExpect::Window || r.low < kOpenReading,
+                        down);
         }
         for (int i : closed_)
             commanded_[i] = 0;
     }
 
-    // Of the reading evaluated last: the relays commanded (network order) and where the DMM
-    // terminals were, with the bus wired or not.
+    // Of the reading evaluated last: the relays commanded (network order), whether some of them
+    // are not in the network, and where the DMM terminals were, with the bus wired or not.
     const std::vector<int>& closed() const { return closed_; }
+    bool unknown_relays() const { return unknown_; }
     std::int64_t terminals_key() const {
         return (static_cast<std::int64_t>(hi_) * net_.nodes + lo_) * 2 + (adapterCard_ == 1 ? 1 : 0);
     }
@@ -160,16 +165,18 @@ private:
     }
 
     // Contacts that are open now and would join the terminals (an open path) or add a path
-    // beside the resistor the reading runs through (a window, or an open reading whose low limit
-    // sits below the adapter resistors the terminals already reach): welded make contacts, and
-    // break contacts of relays that never energise.
-    void bridges(bool openPath, std::vector<int>* down) {
+    // beside the resistors the reading runs through (a window, or an open reading whose low
+    // limit sits below the adapter resistors the terminals already reach): welded make contacts,
+    // and break contacts of relays that never energise.
+    void bridges(bool openPath, bool resistive, std::vector<int>* down) {
         connected(false, -1);
         const int hiRoot = uf_.find(hi_), loRoot = uf_.find(lo_);
-        if (hiRoot == loRoot)
+        if (hiRoot == loRoot) {
+            if (!resistive) return; // conducts where nothing should: nothing more to say
             openPath = false;
-        else if (!openPath)
+        } else if (!openPath) {
             return;
+        }
         // Roots in the full graph, then the contacts-only roots for the window case.
         nodes_.clear();
         nodes_.push_back(hi_);
@@ -238,6 +245,7 @@ private:
     std::unordered_map<int, int> fullRoot_, contactRoot_;
     std::unordered_set<int> seen_;
     int hi_ = 0, lo_ = 1, adapterCard_ = 1;
+    bool unknown_ = false;
 };
 
 enum class Direction : std::uint8_t { None, Up, Down };
@@ -290,8 +298,9 @@ public:
     SwitchEvidence(std::size_t relays, const DiagnosisLimits& limits)
         : switched_(relays, 0), limits_(limits) {}
 
+    // `terminals` < 0: the reading cannot be compared (relays commanded outside the network).
     void add(const JudgedReading& r, const std::vector<int>& closed, std::int64_t terminals) {
-        if (have_ && r.step == step_ && terminals == terminals_) {
+        if (have_ && terminals >= 0 && r.step == step_ && terminals == terminals_) {
             const int relay = only_difference(closed);
             if (relay >= 0 && differ(r.reading, reading_)) switched_[relay] = 1;
         }
@@ -379,7 +388,7 @@ DiagnosisResult diagnose(const RunRecord& run, const Network& net, const Diagnos
             ev.downFirst.push_back(static_cast<std::uint32_t>(ev.down.size()));
             model.evaluate(run, r, &ev.up, &ev.down);
             rebase.apply(run, i, ev);
-            switches.add(r, model.closed(), model.terminals_key());
+            switches.add(r, model.closed(), model.unknown_relays() ? -1 : model.terminals_key());
         }
         ev.upFirst.push_back(static_cast<std::uint32_t>(ev.up.size()));
         ev.downFirst.push_back(static_cast<std::uint32_t>(ev.down.size()));
