@@ -89,6 +89,14 @@ std::string trimmed(const std::string& text) {
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
+// A database's message on the status line: its first line, not longer than the window is wide.
+std::string one_line(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (line.size() > 150) line = line.substr(0, 147) + "...";
+    return line;
+}
+
 void set_text(int control, const std::string& text) {
     SetCtrlVal(state().panel, control, text);
 }
@@ -136,8 +144,8 @@ void show_runs(const Answer& a) {
     }
     const std::string where = s.asked.target.shown;
     if (!a.error.empty())
-        set_text(HISTWIN_STATUS, fmt::format("Module {}: the history in {} cannot be read: {}",
-                                             s.asked.serial, where, a.error));
+        set_text(HISTWIN_STATUS, fmt::format("Module {}: the history in {} cannot be read:\n{}",
+                                             s.asked.serial, where, one_line(a.error)));
     else if (s.runs.empty())
         set_text(HISTWIN_STATUS,
                  fmt::format("Module {}: no runs recorded in {} yet.", s.asked.serial, where));
@@ -325,8 +333,8 @@ int HistoryWindowPath(int, int, int event, void*, int, int) {
 
 using K = CtrlKind;
 const std::array controls = std::to_array<ControlDef>({
-    {HISTWIN_STATUS, "STATUS", K::TextMessage, "", "", 0, nullptr, 10, 10, 20, 940},
-    {HISTWIN_RUNS, "RUNS", K::ListBox, "Runs", nullptr, 0, "HistoryWindowRuns", 52, 10, 190, 940},
+    {HISTWIN_STATUS, "STATUS", K::TextMessage, "", "", 0, nullptr, 8, 10, 34, 940},
+    {HISTWIN_RUNS, "RUNS", K::ListBox, "Runs", nullptr, 0, "HistoryWindowRuns", 64, 10, 178, 940},
     {HISTWIN_REPORT, "REPORT", K::Button, "Trend __Report in Browser", nullptr, 0, "HistoryWindowButton", 250,
      10, 28, 200},
     {HISTWIN_RELAY, "RELAY", K::TextMessage, "", "", 0, nullptr, 292, 10, 20, 940},

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoRuns{"empty history", "empty", "", "no runs recorded"},
                       NoRuns{"empty history, relay picked", "empty", "BANK1 K7", "no runs recorded"},
                       NoRuns{"server not there", "postgresql://nobody@127.0.0.1:1/history", "BANK1 K7",
-                             "cannot be read: cannot connect"}),
+                             "cannot be read:\ncannot connect"}),
     name_by([](const NoRuns& c) { return c.name; }));
 
 } // namespace
