@@ -1,6 +1,7 @@
 // The History window on the virtual bench: two runs recorded by the program come back newest
 // first, a relay clicked on the fault map shows its readings over them, and a history with
 // nothing in it or out of reach says so in the window.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
@@ -102,6 +103,40 @@ TEST_F(HistoryWindow, ShowsTheModulesRecordedRunsNewestFirst) {
     EXPECT_NE(newest.find("(virtual bench)"), std::string::npos) << newest;
     EXPECT_NE(newest.find("passed"), std::string::npos) << newest;
     EXPECT_NE(text(HISTWIN_STATUS).find("Module 1001: 2 runs"), std::string::npos) << text(HISTWIN_STATUS);
+    // The trend report is still a page for the browser.
+    ASSERT_EQ(ui_headless::PressButton(panel, HISTWIN_REPORT), 0);
+    EXPECT_NE(read_file(UserDirectory + "history.html").find("Runs of module 1001"), std::string::npos);
+}
+
+TEST_F(HistoryWindow, TickingARunMakesItTheBaselineTheChartDraws) {
+    record_run(1);
+    record_run(2);
+    open_module(history);
+    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_FAULTMAP);
+    ASSERT_EQ(ui_headless::PickGridCell("BANK1 K7"), 0) << GetUILastErrorText();
+    ASSERT_TRUE(history_window_settle());
+    const int panel = history_window_panel();
+    ui_headless::AddPopupRule("History", "yes");
+    ASSERT_EQ(ui_headless::ClickListItem(panel, HISTWIN_RUNS, 0), 0); // the newest run
+    ASSERT_TRUE(history_window_settle());
+    int checked = 0;
+    IsListItemChecked(panel, HISTWIN_RUNS, 0, &checked);
+    EXPECT_EQ(checked, 1);
+    IsListItemChecked(panel, HISTWIN_RUNS, 1, &checked);
+    EXPECT_EQ(checked, 0);
+    ChartData chart;
+    ASSERT_EQ(GetChartData(panel, HISTWIN_CHART, &chart), 0);
+    const auto baseline = std::find_if(chart.series.begin(), chart.series.end(),
+                                       [](const ChartSeries& s) { return s.name == "baseline"; });
+    ASSERT_NE(baseline, chart.series.end()) << text(HISTWIN_RELAY);
+    // From the marked run on, at its reading.
+    EXPECT_EQ(baseline->x.front(), 2);
+    EXPECT_DOUBLE_EQ(baseline->y.front(), chart.series[0].y[1]);
+    // Unticking the baseline keeps it: the mark is replaced by marking another run.
+    ui_headless::AddPopupRule("History", "ok");
+    ASSERT_EQ(ui_headless::ClickListItem(panel, HISTWIN_RUNS, 0), 0);
+    IsListItemChecked(panel, HISTWIN_RUNS, 0, &checked);
+    EXPECT_EQ(checked, 1);
 }
 
 TEST_F(HistoryWindow, ARelayClickedOnTheFaultMapShowsItsReadingPerRun) {
