@@ -1,6 +1,7 @@
-// The run history on real databases: recording the largest module's run, one path's trend over
-// 1,000 runs, the drift check at the end of a large run (read ahead or not), and the floor report
-// over 100 modules with 100 runs each. PostgreSQL is a local server on a Unix socket, started here.
+// The run history on real databases: recording the largest module's run, one path's trend, the
+// module's runs and one relay's readings over 1,000 runs, the drift check at the end of a large run
+// (read ahead or not), and the floor report over 100 modules with 100 runs each. PostgreSQL is a
+// local server on a Unix socket, started here.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "history/history_db.h"
 #include "history/history_drift.h"
+#include "history/history_relay_trend.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
 #include "history/history_target.h"
@@ -77,11 +79,9 @@ void BM_RecordLargestRun(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordLargestRun)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
 
-// 1,000 runs of one module; the History window asks for one path over all of them.
-void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
-    const bool pg = state.range(0) == 1;
-    if (skip_without_server(state, pg)) return;
-    auto db = database(pg, "trend");
+// 1,000 runs of one module, each with 64 contact paths, path 1 wearing; made once per database.
+std::unique_ptr<HistoryDb> thousand_runs(bool postgres) {
+    auto db = database(postgres, "trend");
     if (list_history_runs(*db, {"SN1001", "", 1}).empty())
         for (int i = 0; i < 1000; ++i) {
             SampleRunShape s;
@@ -90,6 +90,14 @@ void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
             s.rise_on_first = i * 0.0005;
             record_history_run(*db, sample_run(s));
         }
+    return db;
+}
+
+// The History window asks for one path over all 1,000 runs.
+void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = thousand_runs(pg);
     const std::string label = sample_contact_label(0);
     for (auto _ : state) {
         const PathSeries s = history_path_series(*db, "SN1001", label);
@@ -98,6 +106,35 @@ void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrendOfOneRelayOver1000Runs)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("postgresql")
+    ->Unit(benchmark::kMillisecond);
+
+// What the History window reads when it opens: the module's runs, as many as it lists.
+void BM_RunsOfOneModuleOver1000(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = thousand_runs(pg);
+    for (auto _ : state) {
+        const auto runs = list_history_runs(*db, {"SN1001", "", 500});
+        if (runs.size() != 500) state.SkipWithError("runs lost");
+    }
+}
+BENCHMARK(BM_RunsOfOneModuleOver1000)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
+
+// A relay clicked on the fault map: its closed paths in the newest run, then the first one's
+// readings over all 1,000 runs with baseline and limit.
+void BM_ReadingsOfOneRelayOver1000Runs(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = thousand_runs(pg);
+    for (auto _ : state) {
+        const RelayTrend t = relay_trend(*db, "SN1001", "K1", "", {});
+        if (t.series.points.size() != 1000) state.SkipWithError("the relay's readings lost runs");
+    }
+}
+BENCHMARK(BM_ReadingsOfOneRelayOver1000Runs)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("postgresql")

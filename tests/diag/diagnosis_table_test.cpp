@@ -47,14 +47,13 @@ struct Case {
     std::string fault;                 // bench JSON of one fault, "" = a sound module
     int bank = 0, row = 0, column = 0; // where the diagnosis must find it
     // Faults whose verdicts no explanation of one or two relays meets yet (the wiring model
-    // lacks the adapter's identification path and the Tributary network): the run stays
-    // undiagnosed and the fault map keeps the classes of the relay tests' flags.
+    // lacks the Tributary network): the run stays undiagnosed and the fault map keeps the
+    // classes of the relay tests' flags.
     bool explained = true;
 };
 
 bool known_gap(const std::string& name) {
-    for (const char* gap :
-         {"multiplexer_welded", "uncommitted_welded", "bus_welded_iso_reference", "Tributary"})
+    for (const char* gap : {"Tributary"})
         if (name.find(gap) != std::string::npos && name.find("sound") == std::string::npos &&
             name.find("high") == std::string::npos)
             return true;

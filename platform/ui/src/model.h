@@ -41,6 +41,7 @@ struct Control {
     std::deque<std::string> lines{}; // text box; the last entry is the line being written
     std::vector<ListItem> items;     // list box, ring
     int index = -1;                  // current item of a list box or ring
+    ChartData chart;                 // chart
 
     int top = 0, left = 0, height = 0, width = 0;
     double minimum = 0, maximum = 0;
@@ -186,6 +187,10 @@ const MenuBarDef* find_menubar_def(const std::string& file, int resourceId);
 CtrlCallbackPtr find_ctrl_callback(const std::string& name);
 MenuCallbackPtr find_menu_callback(const std::string& name);
 PanelCallbackPtr find_panel_callback(const std::string& name);
+
+// The operator clicked a grid cell with this key (views and ui_headless).
+void fire_grid_cell(const std::string& key);
+bool grid_cells_pickable();
 
 // Headless timers: tick every enabled timer that is due.
 void tick_timers();
