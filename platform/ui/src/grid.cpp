@@ -7,7 +7,9 @@ using namespace qvui;
 int ShowGridWindow(const GridPicture& picture) {
     rt().grid = picture;
     rt().gridVisible = true;
+    rt().gridRaise = true;
     view().grid_changed();
+    rt().gridRaise = false;
     return ok();
 }
 

@@ -146,6 +146,7 @@ struct Runtime {
     ConsoleState console;
     GridPicture grid;
     bool gridVisible = false;
+    bool gridRaise = false; // ShowGridWindow brings the window to the front, an update does not
     std::function<void(std::string_view)> consoleSink;
     std::function<void(int, int, std::string_view)> textBoxSink;
     PopupState popups;

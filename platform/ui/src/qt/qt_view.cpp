@@ -660,9 +660,10 @@ void QtView::grid_changed() {
     }
     gridWindow_->setWindowTitle(QString::fromStdString(r.grid.title));
     gridWindow_->grid->set_picture(r.grid);
-    if (r.gridVisible && !gridWindow_->isVisible()) {
+    if (r.gridVisible && (!gridWindow_->isVisible() || r.gridRaise)) {
         gridWindow_->show();
         gridWindow_->raise();
+        if (QGuiApplication::platformName() != "offscreen") gridWindow_->activateWindow();
     } else if (!r.gridVisible && gridWindow_->isVisible()) {
         gridWindow_->hide();
     }
