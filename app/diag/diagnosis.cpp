@@ -83,6 +83,7 @@ public:
     void evaluate(const RunRecord& run, const JudgedReading& r, std::vector<int>* up,
                   std::vector<int>* down) {
         closed_.clear();
+        unknown_ = false;
         auto command = [&](int i) {
             if (i >= 0 && !commanded_[i]) {
                 commanded_[i] = 1;
@@ -91,18 +92,32 @@ public:
         };
         for (const RelayId& id : closed_relays_of(run, r)) {
             const auto driven = net_.drives.find(relay_key(id));
-            if (driven == net_.drives.end())
-                command(net_.find(id));
-            else
+            if (driven == net_.drives.end()) {
+                const int i = net_.find(id);
+                unknown_ = unknown_ || i < 0;
+                command(i);
+            } else {
                 for (int i : driven->second)
                     command(i);
+            }
         }
+        std::sort(closed_.begin(), closed_.end());
         terminals(r);
         links(r.expect == PathExpect::Window);
         if (r.expect != PathExpect::Open) series(r.expect == PathExpect::Closed, up);
-        if (r.expect != PathExpect::Closed) bridges(r.expect == PathExpect::Open, down);
+        if (r.expect != PathExpect::Closed)
+            bridges(r.expect == PathExpect::Open, r.expect == PathExpect::Window || r.low < kOpenReading,
+                    down);
         for (int i : closed_)
             commanded_[i] = 0;
+    }
+
+    // Of the reading evaluated last: the relays commanded (network order), whether some of them
+    // are not in the network, and where the DMM terminals were, with the bus wired or not.
+    const std::vector<int>& closed() const { return closed_; }
+    bool unknown_relays() const { return unknown_; }
+    std::int64_t terminals_key() const {
+        return (static_cast<std::int64_t>(hi_) * net_.nodes + lo_) * 2 + (adapterCard_ == 1 ? 1 : 0);
     }
 
 private:
@@ -183,13 +198,18 @@ private:
     }
 
     // Contacts that are open now and would join the terminals (an open path) or add a path
-    // beside the resistor the reading runs through (a window): welded make contacts, and break
-    // contacts of relays that never energise.
-    void bridges(bool openPath, std::vector<int>* down) {
+    // beside the resistors the reading runs through (a window, or an open reading whose low
+    // limit sits below the adapter resistors the terminals already reach): welded make contacts,
+    // and break contacts of relays that never energise.
+    void bridges(bool openPath, bool resistive, std::vector<int>* down) {
         connected(false, nullptr);
         const int hiRoot = uf_.find(hi_), loRoot = uf_.find(lo_);
-        if (!openPath && hiRoot != loRoot) return;
-        if (openPath && hiRoot == loRoot) return; // already conducts: nothing more to say
+        if (hiRoot == loRoot) {
+            if (!resistive) return; // conducts where nothing should: nothing more to say
+            openPath = false;
+        } else if (!openPath) {
+            return;
+        }
         // Roots in the full graph, then the contacts-only roots for the window case.
         nodes_.clear();
         nodes_.push_back(hi_);
@@ -269,6 +289,7 @@ private:
     std::unordered_map<int, int> fullRoot_, contactRoot_;
     std::unordered_set<int> seen_;
     int hi_ = 0, lo_ = 1, adapterCard_ = 1;
+    bool unknown_ = false;
 };
 
 enum class Direction : std::uint8_t { None, Up, Down };
@@ -279,6 +300,88 @@ Direction failed_direction(const JudgedReading& r) {
     if (r.expect == PathExpect::Open) return Direction::Down;
     return r.reading > r.high ? Direction::Up : Direction::Down;
 }
+
+// Readings whose limits the step set from one of its idle readings: the contacts that already
+// conducted then are part of what they expect. A welded contact among them fails none of them
+// downward, and commanding it adds no path: wherever its opening would fail the reading upward,
+// so does its being welded.
+class Rebase {
+public:
+    // Reading i's lists are the last ones in `ev`.
+    void apply(const RunRecord& run, std::size_t i, Evidence& ev) {
+        const JudgedReading& r = run.readings[i];
+        if (r.baseline == 0 || r.baseline > i) return;
+        const std::size_t b = r.baseline - 1;
+        if (run.readings[b].step != r.step) return;
+        if (b != base_) {
+            base_ = b;
+            before_.assign(ev.down.begin() + ev.downFirst[b], ev.down.begin() + ev.downFirst[b + 1]);
+            std::sort(before_.begin(), before_.end());
+        }
+        auto already = [&](int key) { return std::binary_search(before_.begin(), before_.end(), key); };
+        ev.down.erase(std::remove_if(ev.down.begin() + ev.downFirst[i], ev.down.end(), already),
+                      ev.down.end());
+        const std::size_t upEnd = ev.up.size();
+        for (std::size_t k = ev.upFirst[i]; k < upEnd; ++k) {
+            const Hypothesis h = hyp(ev.up[k]);
+            if (h.mode == FaultMode::OpenOrHigh && already(hkey(h.relay, FaultMode::Welded)))
+                ev.up.push_back(hkey(h.relay, FaultMode::Welded));
+        }
+    }
+
+private:
+    std::size_t base_ = std::numeric_limits<std::size_t>::max();
+    std::vector<int> before_;
+};
+
+// Two readings of a step, at the same terminals, whose commands differ in one relay only: had it
+// been welded the module would have been the same for both. Readings that differ clearly show it
+// switched.
+class SwitchEvidence {
+public:
+    SwitchEvidence(std::size_t relays, const DiagnosisLimits& limits)
+        : switched_(relays, 0), limits_(limits) {}
+
+    // `terminals` < 0: the reading cannot be compared (relays commanded outside the network).
+    void add(const JudgedReading& r, const std::vector<int>& closed, std::int64_t terminals) {
+        if (have_ && terminals >= 0 && r.step == step_ && terminals == terminals_) {
+            const int relay = only_difference(closed);
+            if (relay >= 0 && differ(r.reading, reading_)) switched_[relay] = 1;
+        }
+        have_ = true;
+        step_ = r.step;
+        terminals_ = terminals;
+        reading_ = r.reading;
+        closed_ = closed;
+    }
+    bool switched(int relay) const { return switched_[relay] != 0; }
+
+private:
+    // The one relay commanded in one list and not the other; -1 when none or more.
+    int only_difference(const std::vector<int>& closed) const {
+        const std::size_t a = closed.size(), b = closed_.size();
+        if (a != b + 1 && b != a + 1) return -1;
+        const std::vector<int>& longer = a > b ? closed : closed_;
+        const std::vector<int>& shorter = a > b ? closed_ : closed;
+        const auto m = std::mismatch(shorter.begin(), shorter.end(), longer.begin());
+        const int relay = *m.second;
+        return std::equal(m.first, shorter.end(), m.second + 1) ? relay : -1;
+    }
+    bool differ(double a, double b) const {
+        if (!(a >= 0) || !(b >= 0)) return false;
+        const double high = std::max(a, b), low = std::min(a, b);
+        if (low >= kOpenReading) return false;
+        return high - low > std::max(limits_.switch_floor, limits_.switch_share * high);
+    }
+
+    std::vector<char> switched_;
+    const DiagnosisLimits& limits_;
+    bool have_ = false;
+    std::uint32_t step_ = 0;
+    std::int64_t terminals_ = 0;
+    double reading_ = 0;
+    std::vector<int> closed_;
+};
 
 bool contains(const std::vector<int>& list, std::uint32_t first, std::uint32_t last, int key) {
     return std::find(list.begin() + first, list.begin() + last, key) != list.begin() + last;
@@ -319,12 +422,17 @@ DiagnosisResult diagnose(const RunRecord& run, const Network& net, const Diagnos
     Evidence ev;
     ev.upFirst.reserve(n + 1);
     ev.downFirst.reserve(n + 1);
+    SwitchEvidence switches(net.relays.size(), limits);
     {
         ReadingModel model(net);
-        for (const auto& r : run.readings) {
+        Rebase rebase;
+        for (std::size_t i = 0; i < n; ++i) {
+            const JudgedReading& r = run.readings[i];
             ev.upFirst.push_back(static_cast<std::uint32_t>(ev.up.size()));
             ev.downFirst.push_back(static_cast<std::uint32_t>(ev.down.size()));
             model.evaluate(run, r, &ev.up, &ev.down);
+            rebase.apply(run, i, ev);
+            switches.add(r, model.closed(), model.unknown_relays() ? -1 : model.terminals_key());
         }
         ev.upFirst.push_back(static_cast<std::uint32_t>(ev.up.size()));
         ev.downFirst.push_back(static_cast<std::uint32_t>(ev.down.size()));
@@ -351,6 +459,7 @@ DiagnosisResult diagnose(const RunRecord& run, const Network& net, const Diagnos
     // A hypothesis stands against the passed readings when none of them would have failed under
     // it; a high contact may pass a reading that holds the rise its failures call for.
     auto stands = [&](int key, const std::vector<std::size_t>& explained) {
+        if (hyp(key).mode == FaultMode::Welded && switches.switched(hyp(key).relay)) return false;
         const auto it = contradicted.find(key);
         if (it == contradicted.end()) return true;
         const double rise = hyp(key).mode == FaultMode::OpenOrHigh ? check.rise(key, explained)

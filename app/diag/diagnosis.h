@@ -30,6 +30,10 @@ struct DiagnosisLimits {
     std::size_t max_explanations = 64; // beyond this many the pairs are not listed further
     std::size_t max_evidence = 12;     // deciding verdicts kept per relay
     double isolation = 0;              // a failed closed reading this far above its limit read open
+    // Two readings a single relay's command tells apart differ when they part by more than this
+    // share of the larger and this many ohms: that relay switched, it is not welded.
+    double switch_share = 0.1;
+    double switch_floor = 0.01;
 };
 
 DiagnosisResult diagnose(const RunRecord& run, const Network& net, const DiagnosisLimits& limits = {});

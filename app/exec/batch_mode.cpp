@@ -210,7 +210,9 @@ void install_stop_signals(const std::vector<CommandLine::PanelAnswer>& panel_ans
     sigaction(SIGTERM, &action, nullptr);
     ui_headless::SetProcessEventsHook([&panel_answers] {
         answer_selection_panels(panel_answers);
-        if (!stop_requested) return;
+        // A signal once the run has ended (while its reports were written) leaves it stopped,
+        // with nothing left to press STOP on.
+        if (!stop_requested || (LastRun.started && !isRunning)) return;
         stop_requested = 0;
         const char* text = "qv-rlx: stop requested, the run ends after the current step\n";
         if (terminal_lines) {
@@ -780,17 +782,16 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
         terminal.write("qv-rlx: nothing to run (use --run NAME[,NAME...] or --run all)\n");
     } else {
         install_stop_signals(cmd.panel_answers);
+        // The reports are written as the run ends, by their observer of the run record.
+        request_run_reports(cmd.reports);
         ui_headless::PressButton(UI_Handle, IVPUI_RUNBUTTON);
         ProcessSystemEvents();
-        const FaultMapData map = collect_fault_map();
-        for (const auto& report : cmd.reports) {
-            const std::string failure = write_report_file(report);
-            if (!failure.empty()) {
-                // A script that asked for the report must not take its absence for a pass.
-                note_record_lost("report file", report, errno);
-                terminal.end_line();
-                terminal.write("qv-rlx: " + failure + "\n");
-            }
+        const FaultMapData& map = run_reports().map;
+        for (const auto& failure : run_reports().failures) {
+            // A script that asked for the report must not take its absence for a pass.
+            note_record_lost("report file", failure.path, failure.error);
+            terminal.end_line();
+            terminal.write("qv-rlx: " + failure.reason + "\n");
         }
         if (std::fflush(stdout) != 0) note_record_lost("results on standard output", "", errno);
         terminal.finish();
@@ -807,6 +808,7 @@ int run_batch(const CommandLine& cmd, const std::string& program_path, int argc,
     }
     std::fflush(stdout);
     terminal.finish();
+    forget_run_reports();
     ruv_shutdown(launch);
     remove_stop_signals();
     detach();

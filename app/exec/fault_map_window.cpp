@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "exec/report.h"
+#include "exec/run_record.h"
 #include "exec/step_registry.h"
 
 namespace {
@@ -18,6 +19,19 @@ Clock::time_point last_redraw{};
 bool written_on(RelayShade s) {
     return s != RelayShade::Passed && s != RelayShade::Untested && s != RelayShade::Unverified &&
            s != RelayShade::Drifting;
+}
+
+// The relay as the run's readings name what they closed, so a click can find its readings.
+std::string relay_key_text(const FaultMapData& map, const RelayEntry& r) {
+    RelayId id;
+    id.role = r.kind == "path"        ? RelayRole::Chain
+              : r.kind == "isolation" ? RelayRole::Isolation
+                                      : RelayRole::Crosspoint;
+    id.bank = static_cast<std::int16_t>(r.bank);
+    id.row = static_cast<std::int16_t>(r.row);
+    id.column = static_cast<std::int16_t>(r.column);
+    id.k = r.kind == "path" ? 0 : r.relay;
+    return relay_id_text(id, map.bank_word);
 }
 
 } // namespace
@@ -45,6 +59,7 @@ GridPicture fault_map_picture(const FaultMapData& map) {
             if (written_on(r.shade)) c.text = r.name;
             c.tip = relay_label(map, r) + ": " + relay_class_name(r.cls);
             if (r.shade == RelayShade::Welded) c.tip += " (welded)";
+            c.key = relay_key_text(map, r);
             if (r.has_reading) c.tip += fmt::format("\n{:.4g} Ohm  {}", r.reading, r.step_text);
             block.cells.push_back(std::move(c));
         }
@@ -68,6 +83,15 @@ void fault_map_window_refresh(bool now) {
     last_redraw = t;
     UpdateGridWindow(fault_map_picture(collect_fault_map()));
 }
+
+namespace {
+// An open picture shows the end of the run, with the diagnosis and drift, not 250 ms before it.
+void redraw_at_run_end(RunRecord&) {
+    fault_map_window_refresh(true);
+}
+const RunObserverRegistration picture_observer{
+    {"fault map picture", kObserveReports, nullptr, redraw_at_run_end}};
+} // namespace
 
 void IVPMENU_FaultMap(int, int, void*, int) {
     const FaultMapData map = collect_fault_map();

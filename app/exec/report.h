@@ -23,6 +23,27 @@ std::string report_junit(const RunRecord& run, const FaultMapData& map);
 // temporary file and a rename. "" or the reason it could not be written (errno holds it too); a
 // report that could not be written leaves the old file as it was and no temporary file behind.
 std::string write_report_file(const std::string& path);
+std::string write_report_file(const std::string& path, const RunRecord& run, const FaultMapData& map);
+
+// The reports a run is to write when it ends, stated before it starts (batch mode's --report).
+// The report observer writes them after the diagnosis and the history have added to the record,
+// and keeps the fault map they were written from for the summary line.
+struct ReportFailure {
+    std::string path;
+    std::string reason; // as write_report_file gives it
+    int error = 0;      // errno of the failure
+};
+struct RunReports {
+    bool requested = false; // a run that ends writes the reports below; cleared once written
+    std::vector<std::string> paths;
+    // What came of them (a run that never began leaves every one failed), and the fault map.
+    std::vector<ReportFailure> failures;
+    FaultMapData map;
+};
+// Every report of `paths` fails until a run ends and writes it.
+void request_run_reports(const std::vector<std::string>& paths);
+const RunReports& run_reports();
+void forget_run_reports();
 
 // Helpers the writers share.
 std::string xml_escape(std::string_view text);

@@ -117,15 +117,60 @@ std::vector<std::string> drifting_relay_labels(const FaultMapData& map) {
     return labels;
 }
 
+namespace {
+
+constexpr const char* kNoRunYet = "there is no run to report yet";
+
+RunReports& reports_of_run() {
+    static RunReports reports;
+    return reports;
+}
+
+void write_requested_reports(RunRecord& run) {
+    RunReports& r = reports_of_run();
+    if (!r.requested) return;
+    r.requested = false;
+    r.failures.clear();
+    r.map = collect_fault_map();
+    for (const auto& path : r.paths) {
+        std::string reason = write_report_file(path, run, r.map);
+        if (!reason.empty()) r.failures.push_back({path, std::move(reason), errno});
+    }
+}
+const RunObserverRegistration reports_observer{
+    {"reports", kObserveReports, nullptr, write_requested_reports}};
+
+} // namespace
+
+void request_run_reports(const std::vector<std::string>& paths) {
+    RunReports& r = reports_of_run();
+    r = RunReports{};
+    r.requested = true;
+    r.paths = paths;
+    for (const auto& path : paths)
+        r.failures.push_back({path, kNoRunYet, 0});
+}
+
+const RunReports& run_reports() {
+    return reports_of_run();
+}
+
+void forget_run_reports() {
+    reports_of_run() = RunReports{};
+}
+
 std::string write_report_file(const std::string& path) {
+    if (report_format_of(path) != ReportFormat::Unknown && !LastRunRecord.started) return kNoRunYet;
+    return write_report_file(path, LastRunRecord, collect_fault_map());
+}
+
+std::string write_report_file(const std::string& path, const RunRecord& run, const FaultMapData& map) {
     const ReportFormat format = report_format_of(path);
     if (format == ReportFormat::Unknown)
         return fmt::format("the report file \"{}\" must end in .html, .json or .xml", path);
-    if (!LastRunRecord.started) return "there is no run to report yet";
-    const FaultMapData map = collect_fault_map();
-    const std::string text = valid_utf8(format == ReportFormat::Html   ? report_html(LastRunRecord, map)
-                                        : format == ReportFormat::Json ? report_json(LastRunRecord, map)
-                                                                       : report_junit(LastRunRecord, map));
+    const std::string text = valid_utf8(format == ReportFormat::Html   ? report_html(run, map)
+                                        : format == ReportFormat::Json ? report_json(run, map)
+                                                                       : report_junit(run, map));
     // Written beside the target and renamed, so a reader never sees half a report; every write is
     // checked (a full disk or a file-size limit), and a failed one leaves the old report as it was.
     const std::string temp = path + ".part";

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "exec/fault_map_window.h"
 #include "exec/log_file.h"
 #include "exec/run_record.h"
 #include "exec/ruv_eng.h"
@@ -242,7 +241,6 @@ int RUV_Run(int panel, int, int event, void*, int, int) {
     LastRun.stopped = stopped_by_operator ? 1 : 0;
     SetCtrlAttribute(panel, IVPUI_RUNBUTTON, ATTR_DIMMED, 0);
     isRunning = 0;
-    fault_map_window_refresh(true); // an open picture shows the end of the run, not 250 ms before it
     if (QuitAfterRun) RUV_Finish(UI_Handle, IVPUI_EXITBUTTON, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }

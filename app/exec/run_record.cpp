@@ -60,6 +60,9 @@ CommandedRelaysSource& commanded_source() {
     return source;
 }
 
+// 1 + the reading the current step's limits were set from; 0 = none.
+std::uint32_t g_baseline = 0;
+
 std::vector<RunObserver>& observers() {
     static std::vector<RunObserver> list;
     return list;
@@ -96,6 +99,7 @@ void keep_reading(short mode, double measured, double low, double high, bool pas
         run.closed_relays.insert(run.closed_relays.end(), closed.begin(), closed.end());
     }
     r.relays_count = static_cast<std::uint32_t>(run.closed_relays.size() - r.relays_first);
+    r.baseline = g_baseline;
     run.readings.push_back(std::move(r));
 }
 
@@ -247,6 +251,7 @@ void run_record_begin() {
     r.limits = lines_of(parameter_settings_summary());
     LastRunRecord = std::move(r);
     LastVerdict = {};
+    g_baseline = 0;
 }
 
 void run_record_step_begin(const std::string& name, const std::string& function, int pass) {
@@ -259,6 +264,7 @@ void run_record_step_begin(const std::string& name, const std::string& function,
     LastRunRecord.steps.push_back(std::move(s));
     ++LastRunRecord.steps_begun;
     LastRunRecord.passes = pass;
+    g_baseline = 0;
 }
 
 void run_record_step_end(int result, bool interrupted) {
@@ -311,6 +317,19 @@ void run_record_verdict(short mode, double measured, double low, double high, bo
     } else if (faults.size() == kMaxFaultLines) {
         faults.push_back("(further failures of this step are in the log)");
     }
+}
+
+void run_record_limits_from_last_reading() {
+    const RunRecord& run = LastRunRecord;
+    g_baseline = 0;
+    if (!isRunning || run.readings.empty() || run.readings_dropped > 0 || run.steps_begun == 0) return;
+    // Only a reading of this step: another step's state is not what the limits came from.
+    if (run.readings.back().step != run.steps_begun - 1) return;
+    g_baseline = static_cast<std::uint32_t>(run.readings.size());
+}
+
+void run_record_limits_own() {
+    g_baseline = 0;
 }
 
 StepCounts count_steps(const RunRecord& run) {

@@ -89,6 +89,9 @@ struct JudgedReading {
     std::string label;              // the step text the results window shows
     std::uint32_t relays_first = 0; // in RunRecord::closed_relays
     std::uint32_t relays_count = 0;
+    // Limits the step set from one of its own readings (the idle state a welded contact left
+    // conducting): 1 + that reading's index; 0 = limits of their own.
+    std::uint32_t baseline = 0;
 };
 
 // The per-relay classification of the diagnosis over the whole run.
@@ -147,6 +150,10 @@ void run_record_end(bool stopped, double elapsed);
 // Called by ReturnSwitchResult for every verdict; failed ones become fault lines of the step.
 void run_record_verdict(short mode, double measured, double low, double high, bool passed,
                         const std::string& description, const std::string& limits);
+// The step's further verdicts are judged against the reading just taken (their limits were set
+// from it), until the step ends or sets limits of its own again.
+void run_record_limits_from_last_reading();
+void run_record_limits_own();
 
 // The relays commanded closed right now and the sub-unit addressed last; installed at start-up by
 // the switch model, which keeps track of what the program commands. Without one, readings carry

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -39,13 +41,8 @@ double slope_of(const std::vector<double>& y) {
 // resistor): a rise runs into their upper limit. Open paths (mode 0) have none.
 constexpr int kLowerLimitOnly = 0;
 
-using PathMap = std::unordered_map<std::string, PathSeries>;
-
-struct RunRef {
-    std::string uuid;
-    double at = 0;
-    bool baseline_mark = false;
-};
+using Module = DriftReadAhead::Module;
+using RunRef = DriftReadAhead::RunRef;
 
 // The runs of a module that a judgement needs: from the latest baseline mark (or the first run)
 // enough runs for a baseline of paths that failed early, and the recent runs for the trend.
@@ -71,44 +68,90 @@ std::vector<RunRef> runs_to_read(HistoryDb& db, const std::string& serial, const
     return out;
 }
 
-// Per path label: the points of the given runs, oldest first, one per run.
-PathMap read_series(HistoryDb& db, const std::string& serial, const std::vector<RunRef>& runs) {
-    PathMap out;
-    for (const auto& run : runs) {
+// The path's index in the module's table, added when new; its relays as first named.
+template <typename Relays> int path_index(Module& m, const std::string& label, const Relays& relays) {
+    const auto [it, added] = m.path_of.try_emplace(label, static_cast<int>(m.paths.size()));
+    if (added) m.paths.push_back({label, {}});
+    auto& path = m.paths[it->second];
+    if (path.relays.empty()) {
+        if constexpr (std::is_same_v<Relays, DbValue>)
+            path.relays = relays.as_text();
+        else
+            path.relays = relays;
+    }
+    return it->second;
+}
+
+void take(std::vector<DriftReadAhead::Reading>& run, int path, double reading, double limit, bool passed) {
+    if (run.size() <= static_cast<std::size_t>(path)) run.resize(path + 1);
+    // A looped run judges a path once per pass: its last reading stands for the run.
+    run[path] = {reading, limit, passed, true};
+}
+
+// The closed-path readings of runs not read yet, one query a run (by the readings' key: a
+// query for many runs at once leads SQLite to the path index and a sort). Nothing is kept
+// unless every query succeeds: a run kept empty would never be read again.
+void read_runs(HistoryDb& db, const std::string& serial, const std::vector<std::string>& uuids, Module& m) {
+    std::unordered_map<std::string, std::vector<DriftReadAhead::Reading>> fresh;
+    for (const auto& uuid : uuids) {
         const DbRows rows = db.query("SELECT label, relays, reading, high, passed FROM readings "
                                      "WHERE run_uuid = ? AND serial = ? AND mode <> ? ORDER BY seq",
-                                     {run.uuid, serial, kLowerLimitOnly});
-        if (out.empty()) out.reserve(rows.size());
-        for (const auto& x : rows) {
-            PathSeries& s = out[std::get<std::string>(x[0].v)];
-            if (s.label.empty()) {
-                s.label = x[0].as_text();
-                s.relays = x[1].as_text();
-            }
-            PathPoint p{run.uuid,           run.at,           x[2].as_double(), x[3].as_double(),
-                        x[4].as_int() != 0, run.baseline_mark};
-            if (!s.points.empty() && s.points.back().run == run.uuid) {
-                s.points.back() = std::move(p);
-            } else {
-                s.points.push_back(std::move(p));
-            }
+                                     {uuid, serial, kLowerLimitOnly});
+        auto& run = fresh[uuid]; // even a run without a closed path is read now
+        for (const auto& x : rows)
+            take(run, path_index(m, std::get<std::string>(x[0].v), x[1]), x[2].as_double(), x[3].as_double(),
+                 x[4].as_int() != 0);
+    }
+    m.readings.merge(fresh);
+}
+
+struct Judged {
+    int path;
+    PathAssessment a;
+};
+
+// Judges the paths the run judged (`own`, by path index) against the module's picked runs, that
+// run itself left out.
+std::vector<Judged> judge(const Module& m, const std::string& own_uuid,
+                          const std::vector<DriftReadAhead::Reading>& own, const DriftSettings& settings) {
+    std::vector<const RunRef*> refs;
+    std::vector<const std::vector<DriftReadAhead::Reading>*> runs;
+    bool own_marked = false;
+    for (const RunRef& ref : m.picked) {
+        if (ref.uuid == own_uuid) { // a run judged again after it was recorded
+            own_marked = ref.baseline_mark;
+            continue;
         }
+        const auto readings = m.readings.find(ref.uuid);
+        if (readings == m.readings.end()) continue;
+        refs.push_back(&ref);
+        runs.push_back(&readings->second);
+    }
+    std::vector<Judged> out;
+    std::vector<PathPoint> points;
+    points.reserve(runs.size() + 1);
+    for (std::size_t path = 0; path < own.size(); ++path) {
+        if (!own[path].taken) continue; // a path this run did not judge has nothing to say now
+        points.clear();
+        // The runs' UUIDs are not needed to judge.
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            if (path < runs[k]->size() && (*runs[k])[path].taken) {
+                const auto& r = (*runs[k])[path];
+                points.push_back({{}, refs[k]->at, r.reading, r.limit, r.passed, refs[k]->baseline_mark});
+            }
+        const auto& r = own[path];
+        points.push_back({{}, 0, r.reading, r.limit, r.passed, own_marked});
+        const PathAssessment a = assess_path(points, settings);
+        if (a.drifting) out.push_back({static_cast<int>(path), a});
     }
     return out;
 }
 
-std::vector<DriftWarning> drifting_of(const std::string& serial, PathMap& series,
-                                      const DriftSettings& settings) {
-    std::vector<DriftWarning> out;
-    for (auto& [label, s] : series) {
-        const PathAssessment a = assess_path(s.points, settings);
-        if (a.drifting) out.push_back({serial, label, s.relays, a});
-    }
-    // Closest to its limit first.
-    std::sort(out.begin(), out.end(), [](const DriftWarning& x, const DriftWarning& y) {
+// Closest to its limit first.
+void sort_warnings(std::vector<DriftWarning>& warnings) {
+    std::sort(warnings.begin(), warnings.end(), [](const DriftWarning& x, const DriftWarning& y) {
         return (x.a.limit - x.a.now) < (y.a.limit - y.a.now);
     });
-    return out;
 }
 
 } // namespace
@@ -161,35 +204,43 @@ PathAssessment assess_path(const std::vector<PathPoint>& points, const DriftSett
     return a;
 }
 
-std::vector<DriftWarning> find_run_drift(HistoryDb& db, const HistoryRun& run,
-                                         const DriftSettings& settings) {
+void read_drift_ahead(HistoryDb& db, const std::string& serial, const DriftSettings& settings,
+                      DriftReadAhead* ahead) {
+    Module& m = ahead->modules[serial];
+    m.picked = runs_to_read(db, serial, settings);
+    std::unordered_set<std::string> wanted;
+    std::vector<std::string> unread;
+    for (const auto& ref : m.picked) {
+        wanted.insert(ref.uuid);
+        if (!m.readings.count(ref.uuid)) unread.push_back(ref.uuid);
+    }
+    std::erase_if(m.readings, [&](const auto& run) { return !wanted.count(run.first); });
+    read_runs(db, serial, unread, m);
+}
+
+std::vector<DriftWarning> find_run_drift(HistoryDb& db, const HistoryRun& run, const DriftSettings& settings,
+                                         DriftReadAhead* ahead) {
+    DriftReadAhead here;
+    DriftReadAhead& read = ahead ? *ahead : here;
     std::vector<DriftWarning> all;
-    for (std::size_t m = 0; m < run.modules.size(); ++m) {
-        const std::string& serial = run.modules[m].serial;
+    for (std::size_t i = 0; i < run.modules.size(); ++i) {
+        const std::string& serial = run.modules[i].serial;
         if (serial.empty()) continue; // a module without a serial cannot be followed over runs
-        auto series = read_series(db, serial, runs_to_read(db, serial, settings));
-        // This run's own readings, last (a run judged before it is recorded, or re-judged after).
-        std::unordered_map<std::string, PathPoint> mine;
+        read_drift_ahead(db, serial, settings, &read);
+        Module& m = read.modules[serial];
+        std::vector<DriftReadAhead::Reading> own;
+        std::vector<const HistoryReading*> last_of; // by path index
         for (const auto& r : run.readings) {
-            if (r.module != static_cast<int>(m) || r.mode == kLowerLimitOnly) continue;
-            mine[r.label] = PathPoint{run.uuid, run.started_at, r.reading, r.high, r.passed, false};
-            series[r.label].label = r.label;
-            series[r.label].relays = r.relays;
+            if (r.module != static_cast<int>(i) || r.mode == kLowerLimitOnly) continue;
+            const int path = path_index(m, r.label, r.relays);
+            take(own, path, r.reading, r.high, r.passed);
+            if (last_of.size() <= static_cast<std::size_t>(path)) last_of.resize(path + 1);
+            last_of[path] = &r;
         }
-        for (auto it = series.begin(); it != series.end();) {
-            auto& pts = it->second.points;
-            const auto own = mine.find(it->first);
-            if (own == mine.end()) { // a path this run did not judge has nothing to say now
-                it = series.erase(it);
-                continue;
-            }
-            const bool marked = !pts.empty() && pts.back().run == run.uuid && pts.back().baseline_mark;
-            if (!pts.empty() && pts.back().run == run.uuid) pts.pop_back();
-            pts.push_back(own->second);
-            pts.back().baseline_mark = marked;
-            ++it;
-        }
-        auto found = drifting_of(serial, series, settings);
+        std::vector<DriftWarning> found;
+        for (const auto& j : judge(m, run.uuid, own, settings))
+            found.push_back({serial, last_of[j.path]->label, last_of[j.path]->relays, j.a});
+        sort_warnings(found);
         all.insert(all.end(), found.begin(), found.end());
     }
     return all;
@@ -197,13 +248,17 @@ std::vector<DriftWarning> find_run_drift(HistoryDb& db, const HistoryRun& run,
 
 std::vector<DriftWarning> find_module_drift(HistoryDb& db, const std::string& serial,
                                             const DriftSettings& settings) {
-    const auto runs = runs_to_read(db, serial, settings);
-    if (runs.empty()) return {};
-    auto series = read_series(db, serial, runs);
-    // Only paths the latest run judged speak of the module as it is now.
-    for (auto it = series.begin(); it != series.end();)
-        it = it->second.points.back().run == runs.back().uuid ? std::next(it) : series.erase(it);
-    return drifting_of(serial, series, settings);
+    DriftReadAhead read;
+    read_drift_ahead(db, serial, settings, &read);
+    const Module& m = read.modules[serial];
+    if (m.picked.empty()) return {};
+    // Judged at the latest run: only the paths it judged speak of the module as it is now.
+    const std::string& latest = m.picked.back().uuid;
+    std::vector<DriftWarning> out;
+    for (const auto& j : judge(m, latest, m.readings.at(latest), settings))
+        out.push_back({serial, m.paths[j.path].label, m.paths[j.path].relays, j.a});
+    sort_warnings(out);
+    return out;
 }
 
 bool parse_drift_threshold(const std::string& text, DriftSettings* settings) {

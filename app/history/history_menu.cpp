@@ -1,6 +1,8 @@
 // The history in the operator's window: Options > History Database... sets where runs are kept
-// (saved beside the panel state), File > History... shows the module's runs and the trend of its
-// drifting paths as a page in the default browser.
+// (saved beside the panel state), File > History... opens the History window; its trend report
+// (the module's runs and the trend of its drifting paths) is a page in the default browser.
+#include "history/history_menu.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "history/history_report.h"
 #include "history/history_store.h"
 #include "history/history_target.h"
+#include "history/history_window.h"
 #include "switch/module_id.h"
 #include "ui/ui.h"
 
@@ -59,6 +62,18 @@ std::string module_page(HistoryDb& db, const std::string& serial, const std::str
 
 } // namespace
 
+void show_module_report(const HistoryTarget& target, const std::string& serial) {
+    try {
+        auto db = open_history(target);
+        const std::string page = UserDirectory + "history.html";
+        std::ofstream(page, std::ios::trunc) << module_page(*db, serial, target.shown);
+        if (OpenDocumentInDefaultViewer(page.c_str()) != 0)
+            MessagePopup("History", fmt::format("The page {} cannot be opened.", page).c_str());
+    } catch (const std::exception& e) {
+        MessagePopup("History", e.what());
+    }
+}
+
 void IVPMENU_HistoryDatabase(int, int, void*, int) {
     std::string text = history_setting();
     if (PromptPopup(
@@ -93,14 +108,6 @@ void IVPMENU_History(int, int, void*, int) {
         MessagePopup("History", error.empty() ? "The history is off." : error.c_str());
         return;
     }
-    try {
-        auto db = open_history(target);
-        const std::string page = UserDirectory + "history.html";
-        std::ofstream(page, std::ios::trunc) << module_page(*db, serial, target.shown);
-        if (OpenDocumentInDefaultViewer(page.c_str()) != 0)
-            MessagePopup("History", fmt::format("The page {} cannot be opened.", page).c_str());
-    } catch (const std::exception& e) {
-        MessagePopup("History", e.what());
-    }
+    history_window_open(target, serial, "");
 }
 REGISTER_MENU_CALLBACK(IVPMENU_History);

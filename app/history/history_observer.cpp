@@ -1,5 +1,6 @@
 #include "history/history_observer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -42,8 +43,23 @@ Background startup_flush;
 // The last run's recording: the operator gets the window (and a script its summary line) back
 // at once; the next run's drift check waits for it, so it sees that run.
 Background recording;
+std::atomic<bool> recording_busy{false};
 std::mutex recording_mutex;
 std::string recording_message; // what the recording had to say, shown by the UI thread later
+
+// The module's history as the drift check needs it, read beside the run once the module has told
+// its serial, so that the check at the run's end reads only what changed since (one small query).
+// Only the read-ahead thread touches it while that runs; the run's end joins it first.
+struct ReadAhead {
+    HistoryTarget::Kind kind = HistoryTarget::Off;
+    std::string where;             // the database it was read from
+    DriftReadAhead data;           // of one module
+    std::unique_ptr<HistoryDb> db; // the connection, kept for the check at the run's end
+};
+ReadAhead ahead;
+Background reading_ahead; // declared after `ahead`: destroyed, so joined, before it
+std::atomic<bool> reading_ahead_busy{false};
+std::string ahead_serial; // the module this run's history was read ahead for
 
 double now_epoch() {
     timespec ts{};
@@ -144,8 +160,53 @@ void show_recording_message() {
     if (!message.empty()) ReturnMessage(fmt::format("\nhistory (last run): {}\n", message));
 }
 
+// After a step: once the module has told its serial, its history is read beside the run.
+void read_ahead(const RunRecord& run, std::size_t) {
+    // The previous run's recording first, so that it is read too; a later step tries again.
+    if (recording_busy || reading_ahead_busy) return;
+    const std::string serial = module_of(run).serial;
+    if (serial.empty() || serial == ahead_serial) return;
+    HistoryTarget target;
+    if (!records(run, &target)) return;
+    reading_ahead.join();
+    ahead_serial = serial;
+    reading_ahead_busy = true;
+    reading_ahead.thread = std::thread([target, serial, settings = history_drift_settings()] {
+        try {
+            if (ahead.kind != target.kind || ahead.where != target.where) ahead = {};
+            ahead.kind = target.kind;
+            ahead.where = target.where;
+            std::erase_if(ahead.data.modules, [&](const auto& m) { return m.first != serial; });
+            ahead.db = open_history(target);
+            read_drift_ahead(*ahead.db, serial, settings, &ahead.data);
+        } catch (const std::exception&) {
+            ahead.db.reset(); // the check at the run's end reads for itself and tells what failed
+        }
+        reading_ahead_busy = false;
+    });
+}
+
+// The check at the run's end: what changed since the history was read ahead (another station's
+// run, a baseline marked, this station's last run recorded), then a comparison in memory.
+std::vector<DriftWarning> check_drift(const HistoryTarget& target, const HistoryRun& run) {
+    if (ahead.kind != target.kind || ahead.where != target.where) ahead = {};
+    ahead.kind = target.kind;
+    ahead.where = target.where;
+    const auto db = std::move(ahead.db);
+    if (db) {
+        try {
+            return find_run_drift(*db, run, history_drift_settings(), &ahead.data);
+        } catch (const std::exception&) {
+            // The connection was lost during the run: once more on a new one.
+        }
+    }
+    return find_run_drift(*open_history(target), run, history_drift_settings(), &ahead.data);
+}
+
 void judge_drift(RunRecord& run) {
     recording.join();
+    reading_ahead.join();
+    ahead_serial.clear();
     show_recording_message();
     drift.clear();
     pending = {};
@@ -153,8 +214,7 @@ void judge_drift(RunRecord& run) {
     if (!records(run, &target)) return;
     pending = history_run_of(run);
     try {
-        auto db = open_history(target);
-        drift = find_run_drift(*db, pending, history_drift_settings());
+        drift = check_drift(target, pending);
     } catch (const std::exception& e) {
         ReturnMessage(fmt::format("\nhistory: drift not checked: {}\n", e.what()));
         return;
@@ -199,17 +259,20 @@ void record_run(RunRecord& run) {
     HistoryTarget target;
     if (pending.uuid.empty() || !records(run, &target)) return;
     recording.join();
+    recording_busy = true;
     recording.thread = std::thread([target, run = std::move(pending)] {
         const RecordOutcome out = record_or_spool(target, run);
-        if (out.message.empty()) return;
-        std::fprintf(stderr, "qv-rlx: history: %s\n", out.message.c_str());
-        std::lock_guard<std::mutex> lock(recording_mutex);
-        recording_message = out.message;
+        if (!out.message.empty()) {
+            std::fprintf(stderr, "qv-rlx: history: %s\n", out.message.c_str());
+            std::lock_guard<std::mutex> lock(recording_mutex);
+            recording_message = out.message;
+        }
+        recording_busy = false;
     });
     pending = {};
 }
 
-const RunObserverRegistration judge_registration({"history drift", kObserveHistory, nullptr, judge_drift});
+const RunObserverRegistration judge_registration({"history drift", kObserveHistory, read_ahead, judge_drift});
 const RunObserverRegistration record_registration({"history record", kObserveReports + 100, nullptr,
                                                    record_run});
 
@@ -229,6 +292,7 @@ void flush_at_startup() {
 void join_startup_flush() {
     startup_flush.join();
     recording.join();
+    reading_ahead.join();
 }
 const StartupHookRegistration flush_hook(90, "history spool", flush_at_startup);
 const FinishHookRegistration join_hook("history spool", join_startup_flush);

@@ -151,7 +151,8 @@ std::vector<RunSummary> list_history_runs(HistoryDb& db, const RunFilter& filter
         "FROM runs r LEFT JOIN run_modules m ON m.run_uuid = r.uuid AND m.idx = 0 WHERE 1 = 1";
     std::vector<DbValue> params;
     if (!filter.serial.empty()) {
-        sql += " AND EXISTS (SELECT 1 FROM run_modules s WHERE s.run_uuid = r.uuid AND s.serial = ?)";
+        // The module's runs as one set: a correlated EXISTS would walk all of the module's rows for each run.
+        sql += " AND r.uuid IN (SELECT s.run_uuid FROM run_modules s WHERE s.serial = ?)";
         params.emplace_back(filter.serial);
     }
     if (!filter.station.empty()) {

@@ -58,8 +58,9 @@ int check_point(const PrecisionResistor& pr, const Accuracy& accuracy, int c, in
             rcard_fmt("\nch%i Rvalue%i set %s \n********** FAIL **********\n%s\n\n%s", c, p,
                       format_fixed(value, 3), rcard_driver_message(status), "Would you like to stop?");
         ReturnMessage(text);
+        // YES stops the run as the STOP button does, so the stop does not carry into the next step.
         if (PauseOnFail && !IGNORE_PAUSE_ON_FAIL && ConfirmPopup("Set Resistance", text.c_str()) == 1)
-            SDR = 1;
+            RUV_Stop(0, 0, EVENT_COMMIT, nullptr, 0, 0);
         return 0;
     }
     if (status != QVSW_SUCCESS) {
@@ -151,6 +152,7 @@ int Rcard_Calibration() {
     if (result == 1 && !SDR) offer_date_update(*pr);
     end_border("Calibration");
     if (SDR) {
+        SDR = 0;
         ReturnMessage("\n***** Calibration STOPPED on user request *****\n");
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "relay/scan_multiplexer.h"
 
+#include "exec/run_record.h"
 #include "exec/step_registry.h"
 #include "relay/display_matrix.h"
 #include "relay/relay_common.h"
@@ -87,6 +88,7 @@ int weld_search(int bank, const std::string& title, double r0, int result) {
 } // namespace
 
 int scan_multiplexer(int bank) {
+    run_record_limits_own(); // a bank scanned before in this step may have judged against its idle
     if (!isMUX) {
         relay_error_call("multiplexer");
         return RES_ABORT;
@@ -113,6 +115,7 @@ int scan_multiplexer(int bank) {
     // A failed idle check is a FAIL of the bank whichever way the scan goes on.
     const int start = idle ? RES_PASS : RES_FAIL;
     if (idle || r0 > MAX_RMUX[1]) return channel_scan(bank, title, start);
+    run_record_limits_from_last_reading();
     return weld_search(bank, title, r0, start);
 }
 

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exec/run_record.h"
 #include "exec/step_registry.h"
 #include "relay/display_matrix.h"
 #include "relay/operator_verdict.h"
@@ -78,6 +79,7 @@ bool welded_idle_reading(double* r0) {
 
 // The shared frame of both workers.
 int run_worker(const Worker& w, int first, int last) {
+    run_record_limits_own(); // a run before in this step may have judged against its idle
     if (not_for_this_module()) return RES_ABORT;
     if (relay_ask_for_adapter()) {
         const int adapter = selectAorB(0, 0);
@@ -121,6 +123,7 @@ int run_worker(const Worker& w, int first, int last) {
             const double P = 1 / (1 / l.closedExpected + 1 / r0);
             l.closedExpected = P, l.closedLow = P - 0.05 * P, l.closedHigh = P + 0.05 * P;
             l.openExpected = P, l.openLow = P;
+            if (selectedDMM != DMM_KIND_HANDHELD) run_record_limits_from_last_reading();
         }
     }
 

@@ -1,6 +1,7 @@
-// The run history on real databases: recording the largest module's run, one path's trend over
-// 1,000 runs, the drift check at the end of a large run, and the floor report over 100 modules
-// with 100 runs each. PostgreSQL is a local server on a Unix socket, started here.
+// The run history on real databases: recording the largest module's run, one path's trend, the
+// module's runs and one relay's readings over 1,000 runs, the drift check at the end of a large run
+// (read ahead or not), and the floor report over 100 modules with 100 runs each. PostgreSQL is a
+// local server on a Unix socket, started here.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "history/history_db.h"
 #include "history/history_drift.h"
+#include "history/history_relay_trend.h"
 #include "history/history_report.h"
 #include "history/history_store.h"
 #include "history/history_target.h"
@@ -77,11 +79,9 @@ void BM_RecordLargestRun(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordLargestRun)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
 
-// 1,000 runs of one module; the History window asks for one path over all of them.
-void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
-    const bool pg = state.range(0) == 1;
-    if (skip_without_server(state, pg)) return;
-    auto db = database(pg, "trend");
+// 1,000 runs of one module, each with 64 contact paths, path 1 wearing; made once per database.
+std::unique_ptr<HistoryDb> thousand_runs(bool postgres) {
+    auto db = database(postgres, "trend");
     if (list_history_runs(*db, {"SN1001", "", 1}).empty())
         for (int i = 0; i < 1000; ++i) {
             SampleRunShape s;
@@ -90,6 +90,14 @@ void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
             s.rise_on_first = i * 0.0005;
             record_history_run(*db, sample_run(s));
         }
+    return db;
+}
+
+// The History window asks for one path over all 1,000 runs.
+void BM_TrendOfOneRelayOver1000Runs(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = thousand_runs(pg);
     const std::string label = sample_contact_label(0);
     for (auto _ : state) {
         const PathSeries s = history_path_series(*db, "SN1001", label);
@@ -103,27 +111,111 @@ BENCHMARK(BM_TrendOfOneRelayOver1000Runs)
     ->ArgName("postgresql")
     ->Unit(benchmark::kMillisecond);
 
-// What the end of a run adds besides recording: the drift check of the largest run against 20
-// earlier runs of its module.
-void BM_DriftCheckOfLargestRun(benchmark::State& state) {
+// What the History window reads when it opens: the module's runs, as many as it lists.
+void BM_RunsOfOneModuleOver1000(benchmark::State& state) {
     const bool pg = state.range(0) == 1;
     if (skip_without_server(state, pg)) return;
-    auto db = database(pg, "drift");
-    SampleRunShape shape = largest_run();
+    auto db = thousand_runs(pg);
+    for (auto _ : state) {
+        const auto runs = list_history_runs(*db, {"SN1001", "", 500});
+        if (runs.size() != 500) state.SkipWithError("runs lost");
+    }
+}
+BENCHMARK(BM_RunsOfOneModuleOver1000)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
+
+// A relay clicked on the fault map: its closed paths in the newest run, then the first one's
+// readings over all 1,000 runs with baseline and limit.
+void BM_ReadingsOfOneRelayOver1000Runs(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = thousand_runs(pg);
+    for (auto _ : state) {
+        const RelayTrend t = relay_trend(*db, "SN1001", "K1", "", {});
+        if (t.series.points.size() != 1000) state.SkipWithError("the relay's readings lost runs");
+    }
+}
+BENCHMARK(BM_ReadingsOfOneRelayOver1000Runs)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("postgresql")
+    ->Unit(benchmark::kMillisecond);
+
+// 20 earlier runs of the largest module.
+std::unique_ptr<HistoryDb> drift_database(bool postgres) {
+    auto db = database(postgres, "drift");
     if (list_history_runs(*db, {"SN1001", "", 1}).empty())
         for (int i = 0; i < 20; ++i) {
+            SampleRunShape shape = largest_run();
             shape.started_at = 1.8e9 + i * 600.0;
             record_history_run(*db, sample_run(shape));
         }
+    return db;
+}
+
+// The largest run, its first path drifting.
+HistoryRun drifting_largest_run() {
+    SampleRunShape shape = largest_run();
     shape.started_at = 1.9e9;
     shape.rise_on_first = 1.0;
-    const HistoryRun run = sample_run(shape);
+    return sample_run(shape);
+}
+
+// The drift check of the largest run against 20 earlier runs of its module, reading all it needs
+// then (what a check without a read-ahead costs).
+void BM_DriftCheckOfLargestRun(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = drift_database(pg);
+    const HistoryRun run = drifting_largest_run();
     for (auto _ : state) {
         const auto warnings = find_run_drift(*db, run, {});
         if (warnings.size() != 1) state.SkipWithError("the drifting path was not found");
     }
 }
 BENCHMARK(BM_DriftCheckOfLargestRun)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
+
+// What the end of the largest run waits for: the module's history was read ahead while the run
+// was under way, on the connection the check then uses. With meanwhile=1 another station recorded
+// a run of the module after the read-ahead, which the check must read and count.
+void BM_DriftCheckAtRunEnd(benchmark::State& state) {
+    const bool pg = state.range(0) == 1, meanwhile = state.range(1) == 1;
+    if (skip_without_server(state, pg)) return;
+    auto db = drift_database(pg);
+    const HistoryRun run = drifting_largest_run();
+    SampleRunShape other = largest_run();
+    other.station = "bench-2";
+    other.started_at = 1.85e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DriftReadAhead ahead;
+        read_drift_ahead(*db, "SN1001", {}, &ahead);
+        HistoryRun recorded;
+        if (meanwhile) {
+            recorded = sample_run(other);
+            record_history_run(*db, recorded);
+        }
+        state.ResumeTiming();
+        const auto warnings = find_run_drift(*db, run, {}, &ahead);
+        state.PauseTiming();
+        if (warnings.size() != 1) state.SkipWithError("the drifting path was not found");
+        if (meanwhile) delete_history_run(*db, recorded.uuid);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DriftCheckAtRunEnd)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"postgresql", "meanwhile"})
+    ->Unit(benchmark::kMillisecond);
+
+// Opening the history (and checking its schema), which the check at a run's end used to do too.
+void BM_OpenHistory(benchmark::State& state) {
+    const bool pg = state.range(0) == 1;
+    if (skip_without_server(state, pg)) return;
+    drift_database(pg);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(database(pg, "drift"));
+}
+BENCHMARK(BM_OpenHistory)->Arg(0)->Arg(1)->ArgName("postgresql")->Unit(benchmark::kMillisecond);
 
 // The floor: 100 modules with 100 runs each (32 contact paths a run); the report of all of them.
 void BM_FloorReport100Modules100Runs(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // The fault map, and through it the reports and the summary line, take the classes of the
 // diagnosis: one welded Form C contact fails every deactivate step; the flags name all other
-// channels faulty, the diagnosis names none of them faulty (they stay suspects beside it, as the
-// deactivate verdicts cannot tell the channels apart) and gives the verdicts that decided.
+// channels faulty, the diagnosis names it alone (the verdicts cannot tell the channels apart, but
+// activating any other channel changes the reading and activating it does not) and gives the
+// verdicts that decided.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -26,16 +27,10 @@ TEST_F(ClassificationUse, AWeldedFormCContactNamesNoOtherRelayFaulty) {
     ASSERT_GT(run.verdicts_failed, 1);
     ASSERT_TRUE(run.diagnosed);
     const FaultMapData map = collect_fault_map();
-    bool named = false;
-    for (const auto& name : faulty_relay_names(map)) {
-        named = named || name == "K5" || name == "K5 (suspect)";
-        EXPECT_TRUE(name == "K5" || name.find(" (suspect)") != std::string::npos) << name;
-    }
-    EXPECT_TRUE(named);
+    EXPECT_EQ(faulty_relay_names(map), std::vector<std::string>{"K5"});
     for (const auto& r : map.relays) {
         if (r.column != 5) continue;
-        EXPECT_TRUE(r.cls == RelayClass::StuckClosed || r.cls == RelayClass::Suspect)
-            << relay_class_name(r.cls);
+        EXPECT_EQ(r.cls, RelayClass::StuckClosed) << relay_class_name(r.cls);
         ASSERT_FALSE(r.deciding.empty());
         EXPECT_NE(r.deciding.front().find("FAIL"), std::string::npos) << r.deciding.front();
     }

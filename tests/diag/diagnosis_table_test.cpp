@@ -1,6 +1,7 @@
 // Single faults injected on the bench over every family, each run through the family's steps as
 // one recorded run: the diagnosis classifies the faulty relay faulty (or suspect, beside a series
 // partner the verdicts cannot tell apart), no other relay faulty, and a sound module clean.
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,13 +48,15 @@ struct Case {
     std::string fault;                 // bench JSON of one fault, "" = a sound module
     int bank = 0, row = 0, column = 0; // where the diagnosis must find it
     // Faults whose verdicts no explanation of one or two relays meets yet (the wiring model
-    // lacks the adapter's identification path): the run stays undiagnosed and the fault map
-    // keeps the classes of the relay tests' flags.
+    // lacks something the run needs): the run stays undiagnosed and the fault map keeps the
+    // classes of the relay tests' flags. None at present; name them in kKnownGaps.
     bool explained = true;
 };
 
+constexpr std::array<const char*, 0> kKnownGaps{};
+
 bool known_gap(const std::string& name) {
-    for (const char* gap : {"multiplexer_welded", "uncommitted_welded", "bus_welded_iso_reference"})
+    for (const char* gap : kKnownGaps)
         if (name.find(gap) != std::string::npos && name.find("sound") == std::string::npos &&
             name.find("high") == std::string::npos)
             return true;

@@ -90,6 +90,28 @@ TEST_F(RunRecordTest, MultiplexerReadingsKnowTheBankTheDmmFollows) {
         EXPECT_EQ(r.addressed_sub, 2) << r.label;
 }
 
+// A welded channel fails the idle reading; the weld search judges its bank against that reading,
+// the next bank's scan against limits of its own.
+TEST_F(RunRecordTest, ReadingsJudgedAgainstAWeldedIdleReadingPointToItWithinTheirStepOnly) {
+    ASSERT_NO_FATAL_FAILURE(open("KM-621-1-10/8/2", R"("faults": [)" + channel_fault("welded", 1, 3) + "]"));
+    const RunRecord& run = recorded_run({"scan_mux_bank1", "scan_mux_bank2"});
+    ASSERT_GT(run.readings.size(), 2u);
+    const JudgedReading& idle = run.readings[0];
+    ASSERT_EQ(idle.label, "IDLE");
+    ASSERT_FALSE(idle.passed);
+    EXPECT_EQ(idle.baseline, 0u);
+    std::size_t relative = 0;
+    for (const auto& r : run.readings) {
+        if (r.step == 0 && &r != &idle) {
+            EXPECT_EQ(r.baseline, 1u) << r.label;
+            ++relative;
+        } else if (r.step == 1) {
+            EXPECT_EQ(r.baseline, 0u) << r.label;
+        }
+    }
+    EXPECT_EQ(relative, 16u); // each channel closed and opened
+}
+
 TEST_F(RunRecordTest, ObserversSeeEveryStepEndAndTheRunEndInTheirOrder) {
     ASSERT_NO_FATAL_FAILURE(open("KM-821-1-x4"));
     observed().clear();

@@ -277,6 +277,17 @@ TEST_F(Batch, ReportThatCannotBeWrittenIsNoPassAndIsFoundBeforeTheRun) {
     EXPECT_EQ(out.find("BEGIN"), std::string::npos) << "the run went ahead: " << out;
 }
 
+// The report is written as the run ends: a run that never began leaves it unwritten, and says so.
+TEST_F(Batch, ReportOfARunThatNeverBeganIsNoPass) {
+    batch("", {"--run", "all", "--report", (dir / "r.json").string()});
+    EXPECT_EQ(exit_code, BATCH_ERROR) << err;
+    EXPECT_NE(err.find("qv-rlx: there is no run to report yet\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("RECORDS INCOMPLETE: the report file \"" + (dir / "r.json").string() + "\""),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.json"));
+}
+
 // Test names are bytes from a file; every report is valid UTF-8 whatever they hold, and the JUnit
 // XML stays well-formed. One run writes one report per format.
 TEST_F(Batch, ReportsAreValidUtf8WhateverTheNamesHold) {

@@ -8,6 +8,7 @@
 #include "dmm/all_dmm_functions.h"
 #include "exec/log_file.h"
 #include "exec/param_setup.h"
+#include "exec/run_record.h"
 #include "exec/step_registry.h"
 #include "headless_session.h"
 #include "qvclock/clock.h"
@@ -53,6 +54,7 @@ void ExecFixture::SetUp() {
     set_module_offset_finder(nullptr);
     isRcard = 0;
     AorB = 0;
+    LastRunRecord = {}; // as in a program just started: no run to report yet
     launch = RuvLaunch{(dir / "qv-rlx").string(), "", true, true};
 }
 

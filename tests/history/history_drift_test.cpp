@@ -1,5 +1,6 @@
 // Baselines and drift over real recorded runs: the warning comes on the run whose rise crosses
-// the threshold, not one run earlier, and a repair marked as the new baseline ends it.
+// the threshold, not one run earlier, a repair marked as the new baseline ends it, and a history
+// read ahead counts what changed before the check.
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -60,6 +61,72 @@ TEST_P(DriftTest, ARunMarkedAsTheNewBaselineAfterARepairEndsTheWarning) {
     ASSERT_TRUE(mark_history_baseline(*db, last, ""));
     EXPECT_TRUE(find_module_drift(*db, "SN1001", {}).empty());
     EXPECT_FALSE(mark_history_baseline(*db, "no-such-run", ""));
+}
+
+// The history read ahead while a run is under way goes stale when the database changes before
+// the run ends; the check must judge as if it had read everything then. Path 1 of the judged run
+// reads 0.9 ohm: drift against a baseline of 0.5 ohm, the median of the module's first three
+// runs (the judged run among them), and no baseline with fewer.
+enum class Meanwhile { Nothing, AnotherStationRecordsARun, LastRunMarkedAsBaseline, FirstRunDeleted };
+struct ReadAheadCase {
+    const char* name;
+    std::vector<double> before; // path 1 in the runs recorded before the read-ahead
+    Meanwhile change;
+    bool warned;
+};
+
+TEST_P(DriftTest, AHistoryReadAheadCountsWhatChangedBeforeTheCheck) {
+    const ReadAheadCase cases[] = {
+        {"nothing changed", {0.5, 0.5}, Meanwhile::Nothing, true},
+        {"the second baseline run comes from another station",
+         {0.5},
+         Meanwhile::AnotherStationRecordsARun,
+         true},
+        {"a repair at 0.8 ohm becomes the baseline",
+         {0.5, 0.5, 0.5, 0.6, 0.7, 0.8},
+         Meanwhile::LastRunMarkedAsBaseline,
+         false},
+        {"a baseline run is deleted", {0.5, 0.5}, Meanwhile::FirstRunDeleted, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        target = fresh_target();
+        auto db = open();
+        std::vector<std::string> recorded;
+        SampleRunShape s;
+        for (double ohms : c.before) {
+            s.started_at += 3600;
+            s.rise_on_first = ohms - s.contact_ohms;
+            const HistoryRun r = sample_run(s);
+            ASSERT_TRUE(record_history_run(*db, r));
+            recorded.push_back(r.uuid);
+        }
+        DriftReadAhead ahead;
+        read_drift_ahead(*db, s.serial, {}, &ahead);
+        switch (c.change) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::AnotherStationRecordsARun: {
+            SampleRunShape other = s;
+            other.station = "bench-2";
+            other.started_at += 1800;
+            other.rise_on_first = 0;
+            ASSERT_TRUE(record_history_run(*open(), sample_run(other)));
+            break;
+        }
+        case Meanwhile::LastRunMarkedAsBaseline:
+            ASSERT_TRUE(mark_history_baseline(*open(), recorded.back(), ""));
+            break;
+        case Meanwhile::FirstRunDeleted:
+            delete_history_run(*open(), recorded.front());
+            break;
+        }
+        s.started_at += 3600;
+        s.rise_on_first = 0.4;
+        const HistoryRun judged = sample_run(s);
+        EXPECT_EQ(find_run_drift(*db, judged, {}, &ahead).size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(find_run_drift(*db, judged, {}).size(), c.warned ? 1u : 0u) << "read afresh";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DriftTest, ::testing::Values("sqlite", "postgresql"), backend_name);

@@ -174,7 +174,11 @@ TEST_P(RefusedValue, IsAFailedPoint) {
     open_card("KM-555-2", R"({"kind": "refuses", "subunit": 2, "ohms": 2.4})");
     PauseOnFail = c.pause;
     if (c.pause) answer({c.reply});
+    Stop_Testing = 1;
     EXPECT_EQ(step("Rcard_Calibration"), c.result);
+    // YES ends the run there; the request does not linger to stop the next step at its start.
+    EXPECT_EQ(Stop_Testing, c.goesOn ? 1 : 0);
+    EXPECT_EQ(SDR, 0);
     const std::string text = results();
     EXPECT_NE(
         text.find("\nch2 Rvalue3 set 2.400 \n********** FAIL **********\nthe resistance value cannot be set "

@@ -189,3 +189,52 @@ TEST_F(Headless, MenuItemsAddedInsertedRemovedAndPicked) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string>& picked_keys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
+TEST_F(Headless, PickingAGridCellByKeyReachesTheProgramAndAnUnknownKeyIsRefused) {
+    GridPicture pic;
+    GridBlock b;
+    b.rows = b.columns = 2;
+    b.cells.push_back({1, 2, VAL_GREEN, "", "", "BANK1 K2"});
+    b.cells.push_back({2, 2, VAL_GREEN, "", "", ""});
+    pic.blocks.push_back(b);
+    UpdateGridWindow(pic);
+    picked_keys().clear();
+    SetGridCellCallback([](const std::string& key) { picked_keys().push_back(key); });
+    EXPECT_EQ(ui_headless::PickGridCell("BANK1 K2"), 0);
+    EXPECT_EQ(ui_headless::PickGridCell("BANK1 K"), UIE_BadValue);
+    EXPECT_EQ(ui_headless::PickGridCell(""), UIE_BadValue);
+    SetGridCellCallback(nullptr);
+    EXPECT_EQ(ui_headless::PickGridCell("BANK1 K2"), 0); // nobody listens: nothing happens
+    EXPECT_EQ(picked_keys(), std::vector<std::string>{"BANK1 K2"});
+}
+
+const std::array<ControlDef, 1> kChartControls{{
+    {1, "CHART", CtrlKind::Chart, "", nullptr, 0, nullptr, 0, 0, 200, 300},
+}};
+const std::array<PanelDef, 1> kChartPanels{{{1, "CHARTPNL", "chart", 0, 0, 200, 300, kChartControls}}};
+
+TEST_F(Headless, AChartKeepsItsDataAndRefusesASeriesWithUnpairedValues) {
+    RegisterUIResource("chart.uir", kChartPanels, {});
+    const int p = LoadPanel(0, "chart.uir", 1);
+    ASSERT_GT(p, 0) << GetUILastErrorText();
+    ChartData c;
+    c.series.push_back({"reading", VAL_BLUE, true, false, true, {1, 2}, {0.5, 0.6}});
+    ASSERT_EQ(SetChartData(p, 1, c), 0);
+    ChartData unpaired = c;
+    unpaired.series[0].y.pop_back();
+    EXPECT_EQ(SetChartData(p, 1, unpaired), UIE_BadValue);
+    EXPECT_EQ(SetChartData(panel, MAIN_LIST, c), UIE_BadControl); // not a chart
+    ChartData back;
+    ASSERT_EQ(GetChartData(p, 1, &back), 0);
+    ASSERT_EQ(back.series.size(), 1u);
+    EXPECT_EQ(back.series[0].y, (std::vector<double>{0.5, 0.6})); // the refused data changed nothing
+}
+
+} // namespace

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -161,6 +163,108 @@ TEST_F(QtPanel, NestedLoopsAndTimerTicks) {
     for (const auto& c : calls())
         ticks += c.event == EVENT_TIMER_TICK;
     EXPECT_GE(ticks, 3);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string>& picked() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+void record_pick(const std::string& key) {
+    picked().push_back(key);
+}
+
+TEST_F(QtPanel, AClickOnAGridCellHandsItsKeyToTheProgram) {
+    GridPicture pic;
+    pic.title = "relays";
+    GridBlock b;
+    b.title = "BANK 1";
+    b.rows = 2;
+    b.columns = 3;
+    b.cells.push_back({1, 1, VAL_GREEN, "", "", "K1"});
+    b.cells.push_back({2, 3, VAL_RED, "K6", "", "K6"});
+    b.cells.push_back({2, 2, VAL_GREEN, "", "", ""}); // nothing to pick
+    pic.blocks.push_back(b);
+    picked().clear();
+    SetGridCellCallback(record_pick);
+    ASSERT_EQ(ShowGridWindow(pic), 0);
+    QWidget* grid = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && w->windowTitle() == "relays")
+            grid = area->widget();
+    ASSERT_NE(grid, nullptr);
+    // Cells are 36 x 18 pixels right of a 40 pixel label column, below the legend and title.
+    const QImage image = grid->grab().toImage();
+    int red_x = -1, red_y = -1;
+    for (int y = 0; y < image.height() && red_x < 0; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(255, 0, 0)) {
+                red_x = x + 5;
+                red_y = y + 5;
+                break;
+            }
+    ASSERT_GE(red_x, 0);
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, grid->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, grid->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
+        QApplication::sendEvent(grid, &release);
+    };
+    click(QPoint(red_x, red_y));             // K6
+    click(QPoint(red_x - 36, red_y));        // the cell without a key
+    click(QPoint(red_x - 72, red_y - 18));   // K1
+    click(QPoint(red_x + 100, red_y + 100)); // outside every cell
+    SetGridCellCallback(nullptr);
+    EXPECT_EQ(picked(), (std::vector<std::string>{"K6", "K1"}));
+}
+
+enum { CHART_PANEL = 7, CHART = 1 };
+const std::array<ControlDef, 1> kChartControls{{
+    {CHART, "CHART", CtrlKind::Chart, "", nullptr, 0, nullptr, 0, 0, 200, 300},
+}};
+const std::array<PanelDef, 1> kChartPanels{
+    {{CHART_PANEL, "CHARTPNL", "chart", 0, 0, 200, 300, kChartControls}}};
+
+// The share of an image's pixels in this colour.
+int pixels_of(const QImage& image, QColor c) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y) == c;
+    return n;
+}
+
+TEST_F(QtPanel, AChartDrawsItsLinesScaledIntoTheControl) {
+    RegisterUIResource("chart.uir", kChartPanels, {});
+    const int p = LoadPanel(0, "chart.uir", CHART_PANEL);
+    ASSERT_GT(p, 0) << GetUILastErrorText();
+    ChartData c;
+    c.empty = "nothing yet";
+    ASSERT_EQ(SetChartData(p, CHART, c), 0);
+    DisplayPanel(p);
+    const std::string png =
+        (fs::temp_directory_path() / ("qvui_chart_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_EQ(SavePanelImage(p, png.c_str()), 0) << GetUILastErrorText();
+    const QColor blue(0x10, 0x20, 0xF0), red(0xF0, 0x10, 0x10);
+    EXPECT_EQ(pixels_of(QImage(QString::fromStdString(png)), blue), 0);
+    // A rising reading under a limit far above it: both fit, the limit's line along the top.
+    c.series.push_back({"reading", 0x1020F0, true, false, true, {1, 2, 3, 4}, {0.5, 0.6, 0.7, 0.8}});
+    c.series.push_back({"limit", 0xF01010, true, false, false, {1, 4}, {100, 100}});
+    ASSERT_EQ(SetChartData(p, CHART, c), 0);
+    ASSERT_EQ(SavePanelImage(p, png.c_str()), 0) << GetUILastErrorText();
+    const QImage image(QString::fromStdString(png));
+    fs::remove(png);
+    EXPECT_GT(pixels_of(image, blue), 50);
+    int limit_row = -1;
+    for (int y = 0; y < image.height() && limit_row < 0; ++y)
+        if (image.pixelColor(image.width() / 2, y) == red) limit_row = y;
+    EXPECT_GE(limit_row, 0);
+    EXPECT_LT(limit_row, image.height() / 3);
 }
 
 } // namespace

@@ -41,6 +41,7 @@ struct Control {
     std::deque<std::string> lines{}; // text box; the last entry is the line being written
     std::vector<ListItem> items;     // list box, ring
     int index = -1;                  // current item of a list box or ring
+    ChartData chart;                 // chart
 
     int top = 0, left = 0, height = 0, width = 0;
     double minimum = 0, maximum = 0;
@@ -145,6 +146,7 @@ struct Runtime {
     ConsoleState console;
     GridPicture grid;
     bool gridVisible = false;
+    bool gridRaise = false; // ShowGridWindow brings the window to the front, an update does not
     std::function<void(std::string_view)> consoleSink;
     std::function<void(int, int, std::string_view)> textBoxSink;
     PopupState popups;
@@ -186,6 +188,10 @@ const MenuBarDef* find_menubar_def(const std::string& file, int resourceId);
 CtrlCallbackPtr find_ctrl_callback(const std::string& name);
 MenuCallbackPtr find_menu_callback(const std::string& name);
 PanelCallbackPtr find_panel_callback(const std::string& name);
+
+// The operator clicked a grid cell with this key (views and ui_headless).
+void fire_grid_cell(const std::string& key);
+bool grid_cells_pickable();
 
 // Headless timers: tick every enabled timer that is due.
 void tick_timers();

@@ -34,6 +34,8 @@ const char* kind_name(CtrlKind kind) {
         return "picture";
     case CtrlKind::Decoration:
         return "decoration";
+    case CtrlKind::Chart:
+        return "chart";
     }
     return "?";
 }

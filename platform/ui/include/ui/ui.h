@@ -52,6 +52,7 @@ enum class CtrlKind {
     Timer,       // invisible; EVENT_TIMER_TICK every `interval` seconds while enabled
     Picture,
     Decoration,
+    Chart, // line chart of numbered points (SetChartData)
 };
 
 struct ControlDef {
@@ -325,6 +326,7 @@ struct GridCell {
     int colour = VAL_LT_GRAY;
     std::string text; // written on the cell (may be empty)
     std::string tip;  // shown on hover
+    std::string key;  // what the program calls the cell; a click on a cell with a key picks it
 };
 struct GridBlock {
     std::string title;
@@ -350,6 +352,35 @@ int GetGridWindowVisibility(int* visible);
 const GridPicture& GetGridPicture();
 // Renders the whole picture (not only what the window shows) to a PNG; needs the Qt backend.
 int SaveGridImage(const char* pngPath);
+// Called with the cell's key when the operator clicks a cell that has one; nullptr = none. The
+// setting outlives CloseCVIRTE, like the callbacks registered by name.
+using GridCellCallbackPtr = void (*)(const std::string& key);
+void SetGridCellCallback(GridCellCallbackPtr fn);
+
+// ---- charts ----------------------------------------------------------------------------------
+
+// A chart control (CtrlKind::Chart) shows lines over numbered points, scaled to fit. Headless keeps
+// the data for tests; SavePanelImage renders it.
+struct ChartSeries {
+    std::string name; // in the legend
+    int colour = VAL_BLUE;
+    bool line = true;     // joins the points
+    bool dashed = false;  // the line dashed (limits, baselines)
+    bool markers = false; // a dot on each point
+    std::vector<double> x, y;
+};
+struct ChartTick {
+    double x = 0;
+    std::string text;
+};
+struct ChartData {
+    std::string xCaption, yCaption;
+    std::vector<ChartTick> xTicks; // labelled places on the x axis; none = the numbers
+    std::vector<ChartSeries> series;
+    std::string empty; // written in the middle when there is nothing to draw
+};
+int SetChartData(int panel, int control, const ChartData& chart);
+int GetChartData(int panel, int control, ChartData* chart);
 
 // ---- misc ----------------------------------------------------------------------------------
 
@@ -408,6 +439,8 @@ int CommitValue(int panel, int control, const char* value);
 // Toggles the check mark and makes the item current, then commit with eventData1 = index.
 int ClickListItem(int panel, int control, int index);
 int PickMenuItem(int menuBar, int menuItem);
+// The operator clicks the grid window's cell of this key: UIE_BadValue when no cell has it.
+int PickGridCell(const std::string& key);
 void PostAction(std::function<void()> action);
 int PostPressButton(int panel, int control);
 int PostPickMenuItem(int menuBar, int menuItem);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -116,6 +117,22 @@ bool GridWidget::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+// A cell the program can take a click on shows a pointing hand.
+void GridWidget::mouseMoveEvent(QMouseEvent* e) {
+    const GridCell* c = cell_at(e->position().toPoint());
+    const bool pickable = c && !c->key.empty() && grid_cells_pickable();
+    setCursor(pickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(e);
+}
+
+void GridWidget::mouseReleaseEvent(QMouseEvent* e) {
+    const GridCell* c = e->button() == Qt::LeftButton ? cell_at(e->position().toPoint()) : nullptr;
+    if (!c || c->key.empty()) return QWidget::mouseReleaseEvent(e);
+    // The callback may replace the picture (and so the cell): hand it a copy of the key.
+    const std::string key = c->key;
+    fire_grid_cell(key);
 }
 
 GridWindow::GridWindow() {

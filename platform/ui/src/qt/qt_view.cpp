@@ -2,6 +2,7 @@
 // changes go into the model first and then raise the control's event, exactly as the headless
 // operator actions do.
 #include "qt_view.h"
+#include "qt_chart.h"
 #include "qt_grid.h"
 
 #include <QApplication>
@@ -390,6 +391,9 @@ void QtView::create_control(Panel& p, Control& c, QtPanel& qp) {
         qc.widget = f;
         break;
     }
+    case CtrlKind::Chart:
+        qc.widget = new ChartWidget(canvas);
+        break;
     }
     if (qc.widget) {
         qc.widget->installEventFilter(
@@ -477,6 +481,9 @@ void QtView::sync_value(Control& c, QtControl& qc) {
         break;
     case CtrlKind::TextMessage:
         static_cast<QLabel*>(w)->setText(qs(strip_markup(c.text)));
+        break;
+    case CtrlKind::Chart:
+        static_cast<ChartWidget*>(w)->set_chart(c.chart);
         break;
     case CtrlKind::ListBox: {
         auto* l = static_cast<QListWidget*>(w);
@@ -653,9 +660,10 @@ void QtView::grid_changed() {
     }
     gridWindow_->setWindowTitle(QString::fromStdString(r.grid.title));
     gridWindow_->grid->set_picture(r.grid);
-    if (r.gridVisible && !gridWindow_->isVisible()) {
+    if (r.gridVisible && (!gridWindow_->isVisible() || r.gridRaise)) {
         gridWindow_->show();
         gridWindow_->raise();
+        if (QGuiApplication::platformName() != "offscreen") gridWindow_->activateWindow();
     } else if (!r.gridVisible && gridWindow_->isVisible()) {
         gridWindow_->hide();
     }
