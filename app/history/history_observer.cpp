@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -150,7 +151,6 @@ void append_to_log(const std::string& text) {
     }
 }
 
-// Before the reports: judge the run's closed paths against the module's history.
 void show_recording_message() {
     std::string message;
     {
@@ -158,6 +158,13 @@ void show_recording_message() {
         message.swap(recording_message);
     }
     if (!message.empty()) ReturnMessage(fmt::format("\nhistory (last run): {}\n", message));
+}
+
+// What was read ahead from another database is of no use.
+void use_ahead_for(const HistoryTarget& target) {
+    if (ahead.kind != target.kind || ahead.where != target.where) ahead = {};
+    ahead.kind = target.kind;
+    ahead.where = target.where;
 }
 
 // After a step: once the module has told its serial, its history is read beside the run.
@@ -171,27 +178,27 @@ void read_ahead(const RunRecord& run, std::size_t) {
     reading_ahead.join();
     ahead_serial = serial;
     reading_ahead_busy = true;
-    reading_ahead.thread = std::thread([target, serial, settings = history_drift_settings()] {
-        try {
-            if (ahead.kind != target.kind || ahead.where != target.where) ahead = {};
-            ahead.kind = target.kind;
-            ahead.where = target.where;
-            std::erase_if(ahead.data.modules, [&](const auto& m) { return m.first != serial; });
-            ahead.db = open_history(target);
-            read_drift_ahead(*ahead.db, serial, settings, &ahead.data);
-        } catch (const std::exception&) {
-            ahead.db.reset(); // the check at the run's end reads for itself and tells what failed
-        }
-        reading_ahead_busy = false;
-    });
+    try {
+        reading_ahead.thread = std::thread([target, serial, settings = history_drift_settings()] {
+            try {
+                use_ahead_for(target);
+                std::erase_if(ahead.data.modules, [&](const auto& m) { return m.first != serial; });
+                ahead.db = open_history(target);
+                read_drift_ahead(*ahead.db, serial, settings, &ahead.data);
+            } catch (const std::exception&) {
+                ahead.db.reset(); // the check at the run's end reads for itself and tells what failed
+            }
+            reading_ahead_busy = false;
+        });
+    } catch (const std::system_error&) {
+        reading_ahead_busy = false; // no thread to spare: the check at the run's end reads for itself
+    }
 }
 
 // The check at the run's end: what changed since the history was read ahead (another station's
 // run, a baseline marked, this station's last run recorded), then a comparison in memory.
 std::vector<DriftWarning> check_drift(const HistoryTarget& target, const HistoryRun& run) {
-    if (ahead.kind != target.kind || ahead.where != target.where) ahead = {};
-    ahead.kind = target.kind;
-    ahead.where = target.where;
+    use_ahead_for(target);
     const auto db = std::move(ahead.db);
     if (db) {
         try {
@@ -203,6 +210,7 @@ std::vector<DriftWarning> check_drift(const HistoryTarget& target, const History
     return find_run_drift(*open_history(target), run, history_drift_settings(), &ahead.data);
 }
 
+// Before the reports: judge the run's closed paths against the module's history.
 void judge_drift(RunRecord& run) {
     recording.join();
     reading_ahead.join();
