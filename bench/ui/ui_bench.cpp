@@ -123,9 +123,9 @@ void BM_GridWindowRedraw(benchmark::State& state) {
         for (int r = 1; r <= 9; ++r)
             for (int c = 1; c <= (r == 9 ? 8 : 46); ++c) {
                 const int k = (b - 1) * 368 + (c - 1) * 8 + r;
-                block.cells.push_back({r, c, k % 10 ? 0x3CB44B : 0xE6194B,
-                                       k % 10 ? "" : "K" + std::to_string(k),
-                                       "DC" + std::to_string(b) + " K" + std::to_string(k)});
+                block.cells.push_back(
+                    {r, c, k % 10 ? 0x3CB44B : 0xE6194B, k % 10 ? "" : "K" + std::to_string(k),
+                     "DC" + std::to_string(b) + " K" + std::to_string(k), "K" + std::to_string(k)});
             }
         picture.blocks.push_back(std::move(block));
     }
