@@ -110,6 +110,17 @@ void print_path(const PathSeries& s, const DriftSettings& settings) {
                     a.drifting ? ": DRIFTING" : "");
 }
 
+// A history's text as the operator can paste it into a shell (a URL's '?' and '&').
+std::string for_shell(const std::string& text) {
+    if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/:._-+=@%,") ==
+        std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace
 
 const char* history_usage_text() {
@@ -123,7 +134,9 @@ const char* history_usage_text() {
            "Lists the recorded runs (newest first, per module serial or station), sends the runs waiting in\n"
            "the local spool (--flush), writes the trend report of one module or the whole floor, shows one\n"
            "path's readings over the runs, or marks a run as its module's new baseline (after a repair).\n"
-           "The history is --history, else $QVRLX_HISTORY, else $XDG_DATA_HOME/qv-rlx/history.sqlite.\n";
+           "The history is --history, else $QVRLX_HISTORY, else $XDG_DATA_HOME/qv-rlx/history.sqlite.\n"
+           "--flush sends only the spooled runs meant for that history; the others keep waiting and are\n"
+           "listed with the history each waits for.\n";
 }
 
 int run_history_command(const std::vector<std::string>& args) {
@@ -156,6 +169,11 @@ int run_history_command(const std::vector<std::string>& args) {
     if (a.flush) {
         const FlushOutcome f = flush_spool(target);
         std::printf("%d spooled run(s) sent to %s, %d waiting\n", f.sent, target.shown.c_str(), f.waiting);
+        for (const auto& [meant, n] : f.elsewhere)
+            std::printf(
+                "%d spooled run(s) wait for the history %s; run qv-rlx history --flush --history %s to "
+                "send them\n",
+                n, meant.c_str(), for_shell(meant).c_str());
         if (!f.error.empty()) std::fprintf(stderr, "qv-rlx: %s\n", f.error.c_str());
         return f.error.empty() ? 0 : 2;
     }

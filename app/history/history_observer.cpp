@@ -295,6 +295,9 @@ void flush_at_startup() {
         if (f.sent)
             std::fprintf(stderr, "qv-rlx: history: %d spooled run(s) sent to %s\n", f.sent,
                          target.shown.c_str());
+        for (const auto& [meant, n] : f.elsewhere)
+            std::fprintf(stderr, "qv-rlx: history: %d spooled run(s) wait for the history %s\n", n,
+                         meant.c_str());
     });
 }
 void join_startup_flush() {

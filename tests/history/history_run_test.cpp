@@ -106,17 +106,29 @@ TEST_F(WearingRelay, WarnedOnTheRunWhereTheRiseCrossesTheThresholdAndNotBefore) 
     EXPECT_EQ(runs, 7u) << listed;
 }
 
-TEST_F(WearingRelay, ARunWhoseDatabaseIsGoneKeepsItsVerdictAndIsFlushedLater) {
-    const Outcome o =
-        run(1, fmt::format("--history 'postgresql:///gone?host={}&connect_timeout=2'", dir.string()));
+// The run waits for its own database: a flush to another history leaves it and says how to send it.
+TEST_F(WearingRelay, ARunWhoseDatabaseIsGoneKeepsItsVerdictAndWaitsForThatDatabase) {
+    const std::string gone = fmt::format("postgresql:///gone?host={}&connect_timeout=2", dir.string());
+    const Outcome o = run(1, "--history '" + gone + "'");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("waits in the spool"), std::string::npos) << o.err;
-    const std::string flush = fmt::format("XDG_DATA_HOME={} {} history --history {} --flush >{} 2>&1",
-                                          dir.string(), QVRLX_BIN, history, (dir / "flush.txt").string());
-    ASSERT_EQ(std::system(flush.c_str()), 0) << read_file(dir / "flush.txt");
-    EXPECT_NE(read_file(dir / "flush.txt").find("1 spooled run(s) sent"), std::string::npos);
-    ASSERT_EQ(std::system(flush.c_str()), 0);
+    const auto flush = [&](const std::string& to) {
+        return std::system(fmt::format("XDG_DATA_HOME={} {} history --history '{}' --flush >{} 2>&1",
+                                       dir.string(), QVRLX_BIN, to, (dir / "flush.txt").string())
+                               .c_str());
+    };
+    ASSERT_EQ(flush(history), 0) << read_file(dir / "flush.txt");
     EXPECT_NE(read_file(dir / "flush.txt").find("0 spooled run(s) sent"), std::string::npos);
+    EXPECT_NE(read_file(dir / "flush.txt")
+                  .find(fmt::format("1 spooled run(s) wait for the history {}; run qv-rlx history --flush "
+                                    "--history '{}' to send them",
+                                    gone, gone)),
+              std::string::npos)
+        << read_file(dir / "flush.txt");
+    EXPECT_NE(flush(gone), 0) << "the database is still gone";
+    EXPECT_NE(read_file(dir / "flush.txt").find("0 spooled run(s) sent"), std::string::npos);
+    EXPECT_NE(read_file(dir / "flush.txt").find("1 waiting"), std::string::npos)
+        << read_file(dir / "flush.txt");
 }
 
 // A run on the virtual bench never reaches a history nobody named: a simulated pass must not

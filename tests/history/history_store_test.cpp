@@ -1,5 +1,8 @@
 // The history store on both real databases: a run written whole and once, a newer schema left
 // alone, two writers at once, and a database lost at the end of a run.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +225,73 @@ TEST(PostgresLost, ARunWhileTheServerIsDownIsSpooledAndFlushedWhenItIsBack) {
     EXPECT_EQ(flush_spool(target, spool).sent, 0);
     EXPECT_EQ(open_history(target)->query("SELECT COUNT(*) FROM runs")[0][0].as_int(), 2);
     std::filesystem::remove_all(tmpl);
+}
+
+// Runs spooled while different histories were in force: each flush sends only the runs meant for
+// its history; a run kept by a spool of an earlier version goes where it is sent; a run whose
+// history the spool no longer tells stays there and is named.
+TEST(SpoolTargets, EachSpooledRunGoesOnlyToTheHistoryItWasMeantFor) {
+    char tmpl[] = "/tmp/qvrlx-history-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    const std::string spool = (dir / "spool.sqlite").string();
+    const auto target_of = [](const std::string& text) {
+        HistoryTarget t;
+        std::string error;
+        EXPECT_TRUE(parse_history_target(text, &t, &error)) << error;
+        return t;
+    };
+    const auto uuids_in = [](const HistoryTarget& t) {
+        auto v = history_run_uuids(*open_history(t));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const HistoryRun old = sample_run({}), for_a = sample_run({}), for_b = sample_run({}),
+                     lost = sample_run({});
+    // Written the way an earlier version spooled: no word on where it was meant to go.
+    ASSERT_TRUE(record_history_run(*open_history({HistoryTarget::Sqlite, spool, spool}), old));
+    // Neither history can be created while a plain file holds its folder's name: their runs are spooled.
+    for (const char* name : {"a", "b"})
+        std::ofstream(dir / name) << "not a folder";
+    const std::string a_path = (dir / "a" / "history.sqlite").string();
+    const std::string b_text = "sqlite:" + (dir / "b" / "history.sqlite").string();
+    ASSERT_TRUE(record_or_spool(target_of("sqlite:" + a_path), for_a, spool).spooled);
+    ASSERT_TRUE(record_or_spool(target_of(b_text), for_b, spool).spooled);
+    ASSERT_TRUE(record_or_spool(target_of(b_text), lost, spool).spooled);
+    open_history({HistoryTarget::Sqlite, spool, spool})
+        ->exec("UPDATE spool_targets SET target = 'nonsense' WHERE uuid = ?", {lost.uuid});
+    for (const char* name : {"a", "b"}) {
+        std::filesystem::remove(dir / name);
+        std::filesystem::create_directory(dir / name);
+    }
+
+    struct Step {
+        std::string flush_to;
+        std::vector<std::string> now_there; // the flushed history's runs afterwards
+        int waiting;
+        std::map<std::string, int> elsewhere;
+    };
+    const std::string b_shown =
+        "sqlite:" + std::filesystem::weakly_canonical(dir / "b" / "history.sqlite").string();
+    auto a_runs = std::vector<std::string>{old.uuid, for_a.uuid};
+    std::sort(a_runs.begin(), a_runs.end());
+    const std::vector<Step> steps = {
+        // A written another way is still A.
+        {"sqlite:" + (dir / "a" / ".." / "a" / "history.sqlite").string(), a_runs, 2, {{b_shown, 1}}},
+        {b_shown, {for_b.uuid}, 1, {}},
+        {"sqlite:" + a_path, a_runs, 1, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.flush_to);
+        const HistoryTarget to = target_of(step.flush_to);
+        const FlushOutcome f = flush_spool(to, spool);
+        EXPECT_EQ(uuids_in(to), step.now_there);
+        EXPECT_EQ(f.waiting, step.waiting);
+        EXPECT_EQ(f.elsewhere, step.elsewhere);
+        EXPECT_NE(f.error.find(lost.uuid), std::string::npos) << f.error;
+    }
+    EXPECT_EQ(uuids_in({HistoryTarget::Sqlite, spool, spool}), std::vector<std::string>{lost.uuid});
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HistoryTargetText, OffSqliteAndPostgresqlAreAcceptedAndAnythingElseRefused) {
