@@ -1,6 +1,7 @@
 #include "history/history_observer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -56,8 +58,11 @@ struct ReadAhead {
     std::string where;             // the database it was read from
     DriftReadAhead data;           // of one module
     std::unique_ptr<HistoryDb> db; // the connection, kept for the check at the run's end
+    std::string error;             // why this run's read-ahead failed, "" when it did not
+    std::chrono::steady_clock::time_point failed_at{};
 };
 ReadAhead ahead;
+constexpr std::chrono::seconds kAskAgainAfter{60};
 Background reading_ahead; // declared after `ahead`: destroyed, so joined, before it
 std::atomic<bool> reading_ahead_busy{false};
 std::string ahead_serial; // the module this run's history was read ahead for
@@ -182,11 +187,14 @@ void read_ahead(const RunRecord& run, std::size_t) {
         reading_ahead.thread = std::thread([target, serial, settings = history_drift_settings()] {
             try {
                 use_ahead_for(target);
+                ahead.error.clear();
                 std::erase_if(ahead.data.modules, [&](const auto& m) { return m.first != serial; });
                 ahead.db = open_history(target);
                 read_drift_ahead(*ahead.db, serial, settings, &ahead.data);
-            } catch (const std::exception&) {
-                ahead.db.reset(); // the check at the run's end reads for itself and tells what failed
+            } catch (const std::exception& e) {
+                ahead.db.reset();
+                ahead.error = e.what();
+                ahead.failed_at = std::chrono::steady_clock::now();
             }
             reading_ahead_busy = false;
         });
@@ -199,6 +207,11 @@ void read_ahead(const RunRecord& run, std::size_t) {
 // run, a baseline marked, this station's last run recorded), then a comparison in memory.
 std::vector<DriftWarning> check_drift(const HistoryTarget& target, const HistoryRun& run) {
     use_ahead_for(target);
+    // A database that failed the read-ahead moments ago is not asked again: a floor server that
+    // is down would hold up the end of the run for its whole connect time-out once more.
+    const std::string failed = std::exchange(ahead.error, {});
+    if (!failed.empty() && std::chrono::steady_clock::now() - ahead.failed_at < kAskAgainAfter)
+        throw HistoryError(failed);
     const auto db = std::move(ahead.db);
     if (db) {
         try {

@@ -1,12 +1,18 @@
 // The whole path on the virtual bench: a relay whose contact wears run after run is recorded in
 // the history, warned about on the run where its rise crosses the threshold (never before, and
 // never by changing a verdict), and a run whose database is gone waits in the spool.
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -129,6 +135,44 @@ TEST_F(WearingRelay, ARunWhoseDatabaseIsGoneKeepsItsVerdictAndWaitsForThatDataba
     EXPECT_NE(read_file(dir / "flush.txt").find("0 spooled run(s) sent"), std::string::npos);
     EXPECT_NE(read_file(dir / "flush.txt").find("1 waiting"), std::string::npos)
         << read_file(dir / "flush.txt");
+}
+
+// A floor server that takes connections and never answers: the drift check's read-ahead finds it
+// so, and the end of the run does not wait for it a second time (the recording still tries, and
+// spools the run).
+TEST_F(WearingRelay, AServerThatDoesNotAnswerIsNotAskedAgainAtTheEndOfTheRun) {
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (dir / ".s.PGSQL.5432").string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    path.copy(addr.sun_path, path.size());
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(server, 8), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> connections{0};
+    std::thread silent([&] {
+        std::vector<int> held;
+        while (!stop) {
+            pollfd p{server, POLLIN, 0};
+            if (poll(&p, 1, 50) == 1) {
+                const int c = accept(server, nullptr, nullptr);
+                if (c >= 0) held.push_back(c), ++connections;
+            }
+        }
+        for (int c : held)
+            close(c);
+    });
+    const Outcome o =
+        run(1, fmt::format("--history 'postgresql:///floor?host={}&connect_timeout=2'", dir.string()));
+    stop = true;
+    silent.join();
+    close(server);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("drift not checked"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("waits in the spool"), std::string::npos) << o.err;
+    EXPECT_EQ(connections, 2) << "the read-ahead and the recording, not the drift check again";
 }
 
 // A run on the virtual bench never reaches a history nobody named: a simulated pass must not
