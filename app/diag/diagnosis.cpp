@@ -42,6 +42,12 @@ private:
     std::vector<int> touched_;
 };
 
+// A node's root as noted, or the node itself where nothing joined it.
+int root_in(const std::unordered_map<int, int>& roots, int n) {
+    const auto it = roots.find(n);
+    return it == roots.end() ? n : it->second;
+}
+
 struct Link {
     int a, b;
     int relay = -1;   // -1: adapter resistor or wire
@@ -221,20 +227,14 @@ private:
         fullRoot_.clear();
         for (int n : nodes_)
             fullRoot_[n] = uf_.find(n);
-        auto root = [&](int n) {
-            const auto it = fullRoot_.find(n);
-            return it == fullRoot_.end() ? n : it->second;
-        };
+        auto root = [&](int n) { return root_in(fullRoot_, n); };
         if (!openPath) {
             connected(true, nullptr);
             contactRoot_.clear();
             for (int n : nodes_)
                 contactRoot_[n] = uf_.find(n);
         }
-        auto contactRoot = [&](int n) {
-            const auto it = contactRoot_.find(n);
-            return it == contactRoot_.end() ? n : it->second;
-        };
+        auto contactRoot = [&](int n) { return root_in(contactRoot_, n); };
         auto joins = [&](int a, int b) {
             if (a < 0 || b < 0) return false;
             const int ra = root(a), rb = root(b);

@@ -98,6 +98,18 @@ FaultMapProviderRegistration::FaultMapProviderRegistration(FaultMapProvider p) {
     provider() = p;
 }
 
+RelayId relay_id_of(const RelayEntry& e) {
+    RelayId id;
+    id.role = e.kind == "path"        ? RelayRole::Chain
+              : e.kind == "isolation" ? RelayRole::Isolation
+                                      : RelayRole::Crosspoint;
+    id.bank = static_cast<std::int16_t>(e.bank);
+    id.row = static_cast<std::int16_t>(e.row);
+    id.column = static_cast<std::int16_t>(e.column);
+    id.k = e.kind == "path" ? 0 : e.relay;
+    return id;
+}
+
 namespace {
 FaultMapData& kept_fault_map() {
     static FaultMapData kept;
@@ -152,11 +164,7 @@ void apply_diagnosis(FaultMapData& map) {
     if (byPlace.empty()) return;
     for (auto& e : map.relays) {
         if (e.diagnosed) continue;
-        RelayId place;
-        place.bank = static_cast<std::int16_t>(e.bank);
-        place.row = static_cast<std::int16_t>(e.row);
-        place.column = static_cast<std::int16_t>(e.column);
-        const auto it = byPlace.find(relay_key(place));
+        const auto it = byPlace.find(relay_key(relay_id_of(e)));
         if (it == byPlace.end()) continue;
         const RelayDiagnosis& d = *it->second;
         switch (d.cls) {

@@ -71,6 +71,10 @@ struct FaultMapData {
     std::vector<RelayEntry> relays; // tested and untested, bank by bank, row 0 last
 };
 
+// The relay of an entry as the run record names relays (its place, role and K number).
+struct RelayId;
+RelayId relay_id_of(const RelayEntry& e);
+
 using FaultMapProvider = FaultMapData (*)();
 struct FaultMapProviderRegistration {
     explicit FaultMapProviderRegistration(FaultMapProvider provider);

@@ -21,19 +21,6 @@ bool written_on(RelayShade s) {
            s != RelayShade::Drifting;
 }
 
-// The relay as the run's readings name what they closed, so a click can find its readings.
-std::string relay_key_text(const FaultMapData& map, const RelayEntry& r) {
-    RelayId id;
-    id.role = r.kind == "path"        ? RelayRole::Chain
-              : r.kind == "isolation" ? RelayRole::Isolation
-                                      : RelayRole::Crosspoint;
-    id.bank = static_cast<std::int16_t>(r.bank);
-    id.row = static_cast<std::int16_t>(r.row);
-    id.column = static_cast<std::int16_t>(r.column);
-    id.k = r.kind == "path" ? 0 : r.relay;
-    return relay_id_text(id, map.bank_word);
-}
-
 } // namespace
 
 GridPicture fault_map_picture(const FaultMapData& map) {
@@ -59,7 +46,7 @@ GridPicture fault_map_picture(const FaultMapData& map) {
             if (written_on(r.shade)) c.text = r.name;
             c.tip = relay_label(map, r) + ": " + relay_class_name(r.cls);
             if (r.shade == RelayShade::Welded) c.tip += " (welded)";
-            c.key = relay_key_text(map, r);
+            c.key = relay_id_text(relay_id_of(r), map.bank_word); // as the run's readings name it
             if (r.has_reading) c.tip += fmt::format("\n{:.4g} Ohm  {}", r.reading, r.step_text);
             block.cells.push_back(std::move(c));
         }

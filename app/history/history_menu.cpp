@@ -33,23 +33,16 @@ void load_setting() {
 }
 const StartupHookRegistration load_hook(85, "history setting", load_setting);
 
-std::string esc(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
-    return out;
-}
-
 // The module's runs, newest first, above the trend report of its drifting paths.
 std::string module_page(HistoryDb& db, const std::string& serial, const std::string& shown) {
     std::string runs =
         fmt::format("<h2>Runs of module {} in {}</h2>\n<table><tr><th>started (UTC)</th>"
                     "<th>station</th><th>outcome</th><th>verdicts passed / failed</th><th>run</th></tr>\n",
-                    esc(serial), esc(shown));
+                    history_html_text(serial), history_html_text(shown));
     for (const auto& r : list_history_runs(db, {serial, "", 200}))
         runs += fmt::format("<tr><td>{}</td><td>{}</td><td>{}</td><td>{} / {}</td><td>{}{}</td></tr>\n",
-                            r.started, esc(r.station), r.outcome, r.verdicts_passed, r.verdicts_failed,
-                            r.uuid, r.baseline ? " (baseline)" : "");
+                            r.started, history_html_text(r.station), r.outcome, r.verdicts_passed,
+                            r.verdicts_failed, r.uuid, r.baseline ? " (baseline)" : "");
     runs += "</table>\n";
     TrendOptions o;
     o.serial = serial;

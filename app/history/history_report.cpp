@@ -11,11 +11,14 @@
 #include "exec/report.h"
 #include "history/history_db.h"
 
+std::string history_html_text(const std::string& s) {
+    return xml_escape(valid_utf8(s));
+}
+
 namespace {
 
-// Whatever bytes the history holds, the page stays well-formed.
 std::string esc(const std::string& s) {
-    return xml_escape(valid_utf8(s));
+    return history_html_text(s);
 }
 
 // A chart stays readable and small however long the module's history: its latest runs.

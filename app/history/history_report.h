@@ -45,5 +45,7 @@ TrendReport build_trend_report(HistoryDb& db, const TrendOptions& options);
 
 std::string trend_report_json(const TrendReport& report);
 std::string trend_report_html(const TrendReport& report);
+// Text from the history in an HTML page: whatever bytes it holds, the page stays well-formed.
+std::string history_html_text(const std::string& s);
 // A chart of one path's readings over its runs with baseline, drift threshold and limit.
 std::string path_chart_svg(const PathSeries& series, const PathAssessment& a);

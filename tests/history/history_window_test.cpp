@@ -78,6 +78,13 @@ protected:
         ASSERT_TRUE(history_window_settle());
     }
 
+    // A relay clicked on the fault map, its readings shown.
+    void pick_relay(const std::string& relay) const {
+        ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_FAULTMAP);
+        ASSERT_EQ(ui_headless::PickGridCell(relay), 0) << GetUILastErrorText();
+        ASSERT_TRUE(history_window_settle());
+    }
+
     std::string text(int control) const {
         std::string t;
         GetCtrlVal(history_window_panel(), control, &t);
@@ -112,9 +119,7 @@ TEST_F(HistoryWindow, TickingARunMakesItTheBaselineTheChartDraws) {
     record_run(1);
     record_run(2);
     open_module(history);
-    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_FAULTMAP);
-    ASSERT_EQ(ui_headless::PickGridCell("BANK1 K7"), 0) << GetUILastErrorText();
-    ASSERT_TRUE(history_window_settle());
+    ASSERT_NO_FATAL_FAILURE(pick_relay("BANK1 K7"));
     const int panel = history_window_panel();
     ui_headless::AddPopupRule("History", "yes");
     ASSERT_EQ(ui_headless::ClickListItem(panel, HISTWIN_RUNS, 0), 0); // the newest run
@@ -143,9 +148,7 @@ TEST_F(HistoryWindow, ARelayClickedOnTheFaultMapShowsItsReadingPerRun) {
     record_run(1);
     record_run(2);
     open_module(history);
-    ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_FAULTMAP);
-    ASSERT_EQ(ui_headless::PickGridCell("BANK1 K7"), 0) << GetUILastErrorText();
-    ASSERT_TRUE(history_window_settle());
+    ASSERT_NO_FATAL_FAILURE(pick_relay("BANK1 K7"));
     ChartData chart;
     ASSERT_EQ(GetChartData(history_window_panel(), HISTWIN_CHART, &chart), 0);
     ASSERT_GE(chart.series.size(), 2u);
@@ -178,9 +181,7 @@ TEST_P(HistoryWindowWithoutRuns, SaysSoInTheWindow) {
     open_module(c.history == "empty" ? history : c.history);
     open_window();
     if (!c.relay.empty()) {
-        ui_headless::PickMenuItem(UI_MenuBarHandle, RUV_MENU_FILE_FAULTMAP);
-        ASSERT_EQ(ui_headless::PickGridCell(c.relay), 0) << GetUILastErrorText();
-        ASSERT_TRUE(history_window_settle());
+        ASSERT_NO_FATAL_FAILURE(pick_relay(c.relay));
     }
     EXPECT_NE(text(HISTWIN_STATUS).find(c.message), std::string::npos) << text(HISTWIN_STATUS);
     int runs = -1;
